@@ -23,6 +23,8 @@ public:
     void setProgressValue(int value) override;
     void writeConsoleLine(const std::string& line, bool flush) override;
     void reportStage(const std::string& stage, int done, int total) override;
+    // A terminal can scroll: every failure is named.
+    std::size_t failuresListed() const override { return static_cast<std::size_t>(-1); }
 
     // Takes the progress line off the terminal for good.
     void endProgress();

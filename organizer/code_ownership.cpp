@@ -1,5 +1,6 @@
 #include "code_ownership.h"
 
+#include "download_name.h"
 #include "paths.h"
 
 #include <utility>
@@ -96,6 +97,18 @@ void CodeOwnership::consider(std::size_t codeId, std::optional<std::size_t>& bes
 }
 
 std::optional<std::size_t> CodeOwnership::ownerId(std::string_view fileName) const {
+    // The download's own name says whose a file is, whatever other codes
+    // the rest of it holds (a group hand-in naming classmates, say).
+    if (const auto form = downloadNameOf(fileName)) {
+        std::optional<std::size_t> owner;
+        const std::size_t end = form->attemptPosition;
+        for (std::size_t start = end; start-- > 0;) {
+            if (fileName[start] != '_') continue;
+            const auto found = idOfCode_.find(fileName.substr(start + 1, end - start - 1));
+            if (found != idOfCode_.end()) owner = found->second;  // the longest so far
+        }
+        return owner;
+    }
     std::optional<std::size_t> best;
     for (const Word& word : wordsOf(fileName)) {
         const auto found = byKeyWord_.find(word.text);
@@ -128,23 +141,6 @@ bool CodeOwnership::claims(std::string_view code, std::string_view fileName) con
 const std::vector<std::size_t>& CodeOwnership::studentsWithCode(std::string_view code) const {
     const auto found = idOfCode_.find(code);
     return found == idOfCode_.end() ? noStudents : holders_[found->second];
-}
-
-ClaimedTable::ClaimedTable(const std::vector<std::string>& table,
-                           const CodeOwnership& ownership) {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (const auto owner = ownership.ownerCode(fileNameOf(table[i])))
-            firstIndexOfCode_.try_emplace(std::string(*owner), static_cast<std::ptrdiff_t>(i));
-    }
-}
-
-std::ptrdiff_t ClaimedTable::firstClaimedBy(std::string_view code) const {
-    const auto found = firstIndexOfCode_.find(std::string(code));
-    return found == firstIndexOfCode_.end() ? -1 : found->second;
-}
-
-std::ptrdiff_t findIndex(const ClaimedTable& fileArray, std::string_view userCode) {
-    return fileArray.firstClaimedBy(userCode);
 }
 
 bool isRemainingFile(const DirectoryEntry& entry, std::string_view userCode,

@@ -16,9 +16,12 @@ namespace quillbox {
 // no name.
 bool containsCodeAsWord(std::string_view fileName, std::string_view code);
 
-// Decides which student's user code claims a file name. Where several codes
-// stand in a name as whole words, the longest wins; between codes of equal
-// length, the one of the student earlier in table order. Students who share
+// Decides which student's user code claims a file name. A name in the
+// download's own form ("<assignment>_<code>_attempt_<date>...") belongs to
+// the code in its code position, or to nobody when that is no student's
+// code. Otherwise, where several codes stand in a name as whole words, the
+// longest wins; between codes of equal length, the one of the student
+// earlier in table order. Students who share
 // a code (two attempts of one student) share what it claims.
 //
 // Names are looked up through their letter-or-digit words, so the cost per
@@ -54,24 +57,6 @@ private:
     std::unordered_map<std::string_view, std::vector<Candidate>> byKeyWord_;
     std::vector<std::size_t> withoutWord_;  // codes with no letter or digit at all
 };
-
-// The entries of a table (full paths) together with the code that claims
-// each of them, worked out once for the whole table.
-class ClaimedTable {
-public:
-    ClaimedTable(const std::vector<std::string>& table, const CodeOwnership& ownership);
-
-    // First index in table order that `code` claims, or -1.
-    std::ptrdiff_t firstClaimedBy(std::string_view code) const;
-
-private:
-    std::unordered_map<std::string, std::ptrdiff_t> firstIndexOfCode_;
-};
-
-// The index of the first entry of the table whose file name `userCode`
-// claims (by the rule of CodeOwnership), or -1. The directory part of an
-// entry's path plays no part.
-std::ptrdiff_t findIndex(const ClaimedTable& fileArray, std::string_view userCode);
 
 // Whether `entry` is one of the student's remaining files: a regular file
 // that `userCode` claims and that is no archive and no ".txt".

@@ -33,9 +33,9 @@ Command Command::extractGradebook(const SevenZip& sevenZip, std::string gradeboo
 }
 
 Command Command::extractStudentArchive(const SevenZip& sevenZip, std::string archive,
-                                       std::string outputDir, std::string name) {
-    Command command(CommandKind::ExtractStudentArchive, std::move(archive), std::move(outputDir),
-                    std::move(name));
+                                       std::string freshFolder) {
+    Command command(CommandKind::ExtractStudentArchive, std::move(archive),
+                    std::move(freshFolder), {});
     command.sevenZip_ = sevenZip;
     return command;
 }
@@ -66,17 +66,39 @@ Command Command::copyRemainingFile(std::string file, std::string outputDir, std:
                    std::move(name));
 }
 
+Command Command::placeUnpacked(std::string freshFolder, std::string studentFolder,
+                               std::string subfolder, bool acceptInFolder) {
+    Command command(CommandKind::PlaceUnpacked, std::move(freshFolder), std::move(studentFolder),
+                    std::move(subfolder));
+    command.flag_ = acceptInFolder;
+    return command;
+}
+
+Command Command::removeOwnFolder(std::string folder) {
+    return Command(CommandKind::RemoveOwnFolder, std::move(folder), {}, {});
+}
+
+Command Command::writeFile(std::string path, std::string contents, bool replace) {
+    Command command(CommandKind::WriteFile, {}, std::move(path), {});
+    command.contents_ = std::move(contents);
+    command.flag_ = replace;
+    return command;
+}
+
 std::string Command::target() const {
     const std::string studentFolder = outputDir_ + pathSeparator + name_;
     switch (kind_) {
         case CommandKind::ExtractGradebook: return outputDir_ + pathSeparator;
         case CommandKind::ExtractStudentArchive:
+        case CommandKind::PlaceUnpacked:
+        case CommandKind::WriteFile: return outputDir_;
         case CommandKind::MakeFolder:
         case CommandKind::CopyInfoFile: return studentFolder;
         case CommandKind::CopyRubric:
             return studentFolder + pathSeparator + name_ + "_rubric" + extension_;
         case CommandKind::CopyRemainingFile: return studentFolder + pathSeparator;
-        case CommandKind::Delete: break;
+        case CommandKind::Delete:
+        case CommandKind::RemoveOwnFolder: break;
     }
     return {};
 }
@@ -93,6 +115,13 @@ std::string Command::text() const {
         case CommandKind::CopyRubric:
         case CommandKind::CopyRemainingFile:
             return "copy " + quoted(source_) + " " + quoted(target());
+        case CommandKind::PlaceUnpacked:
+            if (name_.empty())
+                return "move " + quoted(source_ + pathSeparator + "*") + " " +
+                       quoted(outputDir_ + pathSeparator);
+            return "move " + quoted(source_) + " " + quoted(outputDir_ + pathSeparator + name_);
+        case CommandKind::RemoveOwnFolder: return "rmdir /s " + quoted(source_);
+        case CommandKind::WriteFile: return "write " + quoted(outputDir_);
     }
     return {};
 }

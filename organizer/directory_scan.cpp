@@ -2,42 +2,18 @@
 
 #include "paths.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace quillbox {
 
-namespace {
-
-EntryType typeOf(const fs::directory_entry& entry) {
-    std::error_code error;
-    const fs::file_status status = entry.symlink_status(error);
-    if (error) return EntryType::Other;
-    switch (status.type()) {
-        case fs::file_type::regular: return EntryType::RegularFile;
-        case fs::file_type::directory: return EntryType::Folder;
-        case fs::file_type::symlink: return EntryType::Link;
-        default: return EntryType::Other;
-    }
-}
-
-}  // namespace
-
 DirectoryListing listDirectory(const std::string& directory) {
+    fileops::FolderListing folder = fileops::listFolder(directory);
     DirectoryListing listing;
-    std::error_code error;
-    fs::directory_iterator it(fs::path(directory), error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string name = it->path().filename().string();
-        std::string fullPath = listingPath(directory, name);
-        listing.entries.push_back({std::move(name), std::move(fullPath), typeOf(*it)});
+    listing.error = std::move(folder.error);
+    listing.entries.reserve(folder.entries.size());
+    for (fileops::FolderEntry& entry : folder.entries) {
+        std::string fullPath = listingPath(directory, entry.name);
+        listing.entries.push_back({std::move(entry.name), std::move(fullPath), entry.type});
     }
-    if (error) listing.error = error.message();
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return listing;
 }
 
@@ -47,8 +23,7 @@ bool isArchiveName(std::string_view name) {
 }
 
 bool canBeRemainingFile(const DirectoryEntry& entry) {
-    return entry.type == EntryType::RegularFile && !isArchiveName(entry.name) &&
-           extensionOf(entry.name) != ".txt";
+    return entry.type == EntryType::RegularFile && !isArchiveName(entry.name);
 }
 
 std::vector<std::string> scanArchives(const std::vector<DirectoryEntry>& entries) {

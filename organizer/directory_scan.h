@@ -1,12 +1,14 @@
 #pragma once
 
+#include "file_operations.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillbox {
 
-enum class EntryType { RegularFile, Folder, Link, Other };
+using fileops::EntryType;
 
 // One entry of a directory as a listing shows it. The type is the entry's
 // own (a link is never followed).
@@ -28,8 +30,9 @@ DirectoryListing listDirectory(const std::string& directory);
 // ".zip", ".7z" or ".rar", compared exactly (case-sensitive).
 bool isArchiveName(std::string_view name);
 
-// A regular file that is no archive and no ".txt": the only kind of entry
-// moved in as a student's remaining file. Folders and links take no part.
+// A regular file that is no archive: the only kind of entry moved in as a
+// student's remaining file (a ".txt" too, unless it is an information
+// file). Folders and links take no part.
 bool canBeRemainingFile(const DirectoryEntry& entry);
 
 // Scan A: the full paths of the entries whose names are archives, whatever

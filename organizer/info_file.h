@@ -8,8 +8,8 @@ namespace quillbox {
 // What the first line of a submission information file gives:
 // "Name: <full name> (<code>)" with any six label bytes before the name.
 struct InfoFirstLine {
-    std::string name;  // double quotes dropped, the byte before "(" removed
-    std::string code;  // between "(" and ")", or to the line end
+    std::string name;  // double quotes dropped, the byte before the last "(" removed
+    std::string code;  // between the last "(" and the ")" after it, or to the line end
     bool codeClosed = false;  // the code ended at ")", not at the line end
 };
 

@@ -14,9 +14,15 @@ struct RunInputs {
     std::string outputDir;
 };
 
-// Checks, in this order, that the 7-Zip program, the rubric (when one is
-// given), the output directory and the gradebook exist, and returns the
-// message of the first that does not. Only existence is tested.
+// The 7-Zip program to start for `sevenZipCommand`: that file, or, when it
+// is not there, the same folder's "7zz" or "7za" (what other 7-Zip
+// packages install); `sevenZipCommand` itself when none is there.
+std::string sevenZipProgramFor(const std::string& sevenZipCommand);
+
+// Checks, in this order, the 7-Zip program (a file, under any of its
+// names), the rubric (a file, when one is given), the output directory (a
+// folder) and the gradebook (a file), links followed, and returns the
+// message of the first that fails.
 std::optional<std::string> firstFailedInputCheck(const RunInputs& inputs);
 
 }  // namespace quillbox

@@ -38,3 +38,15 @@ std::string listingPath(std::string_view directory, std::string_view name) {
 }
 
 }  // namespace quillbox
+
+namespace quillbox {
+
+std::string numberedName(std::string_view name, int number, bool isFolder) {
+    const auto dot = isFolder ? std::string_view::npos : name.rfind('.');
+    const std::string suffix = "_" + std::to_string(number);
+    if (dot == std::string_view::npos || dot == 0)
+        return std::string(name) + suffix;
+    return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+}
+
+}  // namespace quillbox

@@ -28,3 +28,21 @@ std::string_view extensionOf(std::string_view name);
 std::string listingPath(std::string_view directory, std::string_view name);
 
 }  // namespace quillbox
+
+namespace quillbox {
+
+// Names the run gives its own files and folders.
+// The folder inside the output directory that a gradebook is unpacked
+// into, followed by the gradebook's file name.
+inline constexpr std::string_view workFolderPrefix = "Unsorted from ";
+// A student archive is unpacked into one of these inside the student's
+// folder before its members go into place.
+inline constexpr std::string_view freshFolderPrefix = ".quillbox-unpacking-";
+// What the run knows of a gradebook it is sorting, inside the work folder.
+inline constexpr std::string_view recordFileName = ".quillbox-record";
+
+// "name_1.ext", "name_2.ext", ...: the names a file takes when its own is
+// taken (`number` from 1); a folder or a name without "." gets "name_1".
+std::string numberedName(std::string_view name, int number, bool isFolder);
+
+}  // namespace quillbox

@@ -9,6 +9,7 @@ namespace quillbox {
 struct FailedStep {
     std::string commandText;
     std::string reason;
+    std::string output;  // 7-Zip's standard output, for a failed extraction
 };
 
 struct UnsortedInfoFile {
@@ -16,24 +17,39 @@ struct UnsortedInfoFile {
     std::string reason;
 };
 
+// An entry of the work folder that the run did not sort.
+struct LeftEntry {
+    std::string name;
+    std::string reason;
+};
+
 // Everything that went wrong in one run, so the run can end with one
-// message that says so instead of reporting success.
+// message that says so instead of reporting success, and what went right,
+// for the run's report.
 class RunFailures {
 public:
-    void addFailedStep(std::string commandText, std::string reason);
+    void addFailedStep(std::string commandText, std::string reason, std::string output = {});
     void addUnsortedInfoFile(std::string path, std::string reason);
+    void addLeftEntry(std::string name, std::string reason);
+    // A step that worked, with what the user should know of it.
+    void addDone(std::string commandText, std::string note = {});
 
-    bool empty() const { return steps_.empty() && unsorted_.empty(); }
+    bool empty() const { return steps_.empty() && unsorted_.empty() && left_.empty(); }
+    std::size_t count() const { return steps_.size() + unsorted_.size() + left_.size(); }
     const std::vector<FailedStep>& failedSteps() const { return steps_; }
     const std::vector<UnsortedInfoFile>& unsortedInfoFiles() const { return unsorted_; }
+    const std::vector<LeftEntry>& leftEntries() const { return left_; }
+    const std::vector<std::pair<std::string, std::string>>& done() const { return done_; }
 
-    // Counts, then the first `listed` failures of both kinds, then
+    // The counts, then the first `listed` failures of every kind, then
     // "and N more".
     std::string summary(std::size_t listed = 10) const;
 
 private:
     std::vector<FailedStep> steps_;
     std::vector<UnsortedInfoFile> unsorted_;
+    std::vector<LeftEntry> left_;
+    std::vector<std::pair<std::string, std::string>> done_;
 };
 
 }  // namespace quillbox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quillbox {
@@ -9,6 +10,7 @@ enum class MessageKind {
     CopyCommand,      // a remaining file is about to be moved
     RunSucceeded,     // every step succeeded
     RunFailed,        // the run ended, but some steps failed or students were left
+    RunStopped,       // the user stopped the run; running again finishes it
 };
 
 // What the run needs from whoever shows it: the window's message boxes,
@@ -29,6 +31,12 @@ public:
     virtual void reportStage(const std::string& stage, int done, int total) {
         (void)stage, (void)done, (void)total;
     }
+    // Asked between steps: true ends the run after the step it is in, in
+    // a state that running again finishes.
+    virtual bool stopRequested() { return false; }
+    // How many failures the final message lists by name; the rest are in
+    // the run's report.
+    virtual std::size_t failuresListed() const { return 10; }
 };
 
 }  // namespace quillbox

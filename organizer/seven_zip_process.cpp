@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ namespace quillbox {
 namespace {
 
 constexpr std::size_t maxKeptErrorText = 16 * 1024;
+// 7-Zip's standard output is short unless an archive has many members;
+// its head and its tail say what happened.
+constexpr std::size_t maxKeptOutputHead = 64 * 1024;
+constexpr std::size_t maxKeptOutputTail = 64 * 1024;
 constexpr int pollMilliseconds = 30;
 
 // 7-Zip spaces its messages with blank lines; a message box needs none.
@@ -40,112 +45,215 @@ std::string withoutBlankLines(const std::string& text) {
 
 std::string errorText(int error) { return std::system_category().message(error); }
 
-struct Finished {
-    int status = -1;  // as waitpid gives it; -1 when it could not be observed
-    std::string errorOutput;
-};
-
-void keep(std::string& text, const char* data, ssize_t size) {
-    if (text.size() < maxKeptErrorText)
-        text.append(data, std::min<std::size_t>(static_cast<std::size_t>(size),
-                                                maxKeptErrorText - text.size()));
-}
-
-// Collects the child's standard error and waits for it to exit, keeping the
-// window alive in between. The exit is watched through a process file
-// descriptor, so a run of thousands of short extractions loses no time to
-// pauses between looks.
-Finished waitForChild(pid_t child, int errorFd, const std::function<void()>& whileWaiting) {
-    Finished finished;
-    const int processFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    char buffer[4096];
-    bool errorOpen = true;
-    useconds_t pause = 100;  // without a process descriptor: look again soon, then less often
-    for (;;) {
-        pollfd watched[2] = {{errorOpen ? errorFd : -1, POLLIN, 0}, {processFd, POLLIN, 0}};
-        const bool canBlock = errorOpen || processFd >= 0;
-        const int ready = ::poll(watched, 2, canBlock ? pollMilliseconds : 0);
-        if (whileWaiting) whileWaiting();
-        if (ready < 0 && errno != EINTR) {
-            ::waitpid(child, &finished.status, 0);
-            break;
-        }
-        if (errorOpen && watched[0].revents != 0) {
-            const ssize_t got = ::read(errorFd, buffer, sizeof buffer);
-            if (got > 0) keep(finished.errorOutput, buffer, got);
-            else if (got == 0 || errno != EINTR) errorOpen = false;
-            continue;  // everything it wrote is read before it is reaped
-        }
-        const bool mayHaveExited = processFd >= 0 ? watched[1].revents != 0 : !errorOpen;
-        if (!mayHaveExited) continue;
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, processFd >= 0 ? 0 : WNOHANG);
-        if (done == child) {
-            finished.status = status;
-            break;
-        }
-        if (done < 0 && errno != EINTR) break;
-        if (processFd < 0) {
-            ::usleep(pause);
-            pause = std::min<useconds_t>(pause * 2, pollMilliseconds * 1000);
-        }
-    }
-    if (processFd >= 0) ::close(processFd);
-    return finished;
+void closeIfOpen(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 }  // namespace
 
-CommandResult runProgram(const std::vector<std::string>& arguments, const std::string& logFile,
-                         const std::function<void()>& whileWaiting) {
-    const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (log < 0)
-        return CommandResult::failure("the log " + logFile + " cannot be written: " +
-                                      errorText(errno));
+struct ExtractionPool::Running {
+    pid_t pid = -1;
+    int processFd = -1;
+    int outFd = -1;
+    int errFd = -1;
+    bool reaped = false;
+    int status = 0;
+    std::string outputHead;
+    std::string outputTail;
+    bool outputCut = false;
+    std::string errors;
 
-    int errorPipe[2];
-    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(log);
-        return CommandResult::failure("7-Zip could not be started: " + errorText(error));
+    ~Running() {
+        closeIfOpen(processFd);
+        closeIfOpen(outFd);
+        closeIfOpen(errFd);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, log, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
-
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t child = -1;
-    const int spawnError = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(log);
-    ::close(errorPipe[1]);
-
-    if (spawnError != 0) {
-        ::close(errorPipe[0]);
-        return CommandResult::failure("7-Zip could not be started (" + arguments[0] +
-                                      "): " + errorText(spawnError));
+    void keepOutput(const char* data, std::size_t size) {
+        std::string_view rest(data, size);
+        if (outputHead.size() < maxKeptOutputHead) {
+            const std::size_t take = std::min(rest.size(), maxKeptOutputHead - outputHead.size());
+            outputHead.append(rest.substr(0, take));
+            rest.remove_prefix(take);
+        }
+        if (rest.empty()) return;
+        outputTail.append(rest);
+        if (outputTail.size() > maxKeptOutputTail) {
+            outputTail.erase(0, outputTail.size() - maxKeptOutputTail);
+            outputCut = true;
+        }
     }
+    void keepErrors(const char* data, std::size_t size) {
+        if (errors.size() < maxKeptErrorText)
+            errors.append(data, std::min(size, maxKeptErrorText - errors.size()));
+    }
+    bool done() const { return reaped && outFd < 0 && errFd < 0; }
+};
 
-    const Finished finished = waitForChild(child, errorPipe[0], whileWaiting);
-    ::close(errorPipe[0]);
-    const std::string errors = withoutBlankLines(finished.errorOutput);
-    const int status = finished.status;
+ExtractionPool::ExtractionPool(std::function<void()> whileWaiting)
+    : whileWaiting_(std::move(whileWaiting)) {}
 
-    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return CommandResult::success();
-    if (!errors.empty()) return CommandResult::failure(errors);
-    if (status >= 0 && WIFEXITED(status))
-        return CommandResult::failure("7-Zip ended with status " +
-                                      std::to_string(WEXITSTATUS(status)));
-    if (status >= 0 && WIFSIGNALED(status))
-        return CommandResult::failure("7-Zip was stopped by signal " +
-                                      std::to_string(WTERMSIG(status)));
-    return CommandResult::failure("7-Zip's end could not be observed");
+ExtractionPool::~ExtractionPool() {
+    for (auto& [id, running] : running_) {
+        if (!running->reaped) {
+            ::kill(running->pid, SIGKILL);
+            ::waitpid(running->pid, nullptr, 0);
+        }
+    }
+}
+
+ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& arguments) {
+    const Id id = nextId_++;
+    auto running = std::make_unique<Running>();
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    int startError = 0;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) startError = errno;
+
+    if (startError == 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        startError = ::posix_spawn(&running->pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    closeIfOpen(outPipe[1]);
+    closeIfOpen(errPipe[1]);
+    running->outFd = outPipe[0];
+    running->errFd = errPipe[0];
+
+    if (startError != 0) {
+        closeIfOpen(running->outFd);
+        closeIfOpen(running->errFd);
+        running->reaped = true;
+        running->status = -1;
+        running->errors = "7-Zip could not be started (" + arguments[0] + "): " + errorText(startError);
+    } else {
+        running->processFd = static_cast<int>(::syscall(SYS_pidfd_open, running->pid, 0));
+    }
+    running_.emplace(id, std::move(running));
+    return id;
+}
+
+void ExtractionPool::reap(Running& running) {
+    if (running.reaped) return;
+    int status = 0;
+    const bool blocking = running.processFd >= 0;
+    const pid_t done = ::waitpid(running.pid, &status, blocking ? 0 : WNOHANG);
+    if (done == running.pid) {
+        running.reaped = true;
+        running.status = status;
+        closeIfOpen(running.processFd);
+    } else if (done < 0 && errno != EINTR) {
+        running.reaped = true;
+        running.status = -1;
+        closeIfOpen(running.processFd);
+    }
+}
+
+void ExtractionPool::pollOnce(int timeoutMilliseconds) {
+    std::vector<pollfd> watched;
+    std::vector<std::pair<Running*, int>> owners;  // 0 out, 1 err, 2 process
+    bool needsPolling = false;  // a program without a process descriptor
+    for (auto& [id, running] : running_) {
+        Running& r = *running;
+        if (r.outFd >= 0) {
+            watched.push_back({r.outFd, POLLIN, 0});
+            owners.emplace_back(&r, 0);
+        }
+        if (r.errFd >= 0) {
+            watched.push_back({r.errFd, POLLIN, 0});
+            owners.emplace_back(&r, 1);
+        }
+        if (!r.reaped && r.processFd >= 0) {
+            watched.push_back({r.processFd, POLLIN, 0});
+            owners.emplace_back(&r, 2);
+        } else if (!r.reaped) {
+            needsPolling = true;
+        }
+    }
+    const int timeout = needsPolling ? std::min(timeoutMilliseconds, 5) : timeoutMilliseconds;
+    const int ready = watched.empty() ? 0 : ::poll(watched.data(), watched.size(), timeout);
+    if (whileWaiting_) whileWaiting_();
+    if (ready < 0 && errno != EINTR) {
+        // Nothing can be watched any more: wait for the programs plainly.
+        for (auto& [id, running] : running_) {
+            closeIfOpen(running->outFd);
+            closeIfOpen(running->errFd);
+            closeIfOpen(running->processFd);
+            reap(*running);
+        }
+        return;
+    }
+    char buffer[16384];
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        if (watched[i].revents == 0) continue;
+        Running& r = *owners[i].first;
+        const int which = owners[i].second;
+        if (which == 2) {
+            // Exited; its pipes are read to their end before it counts as done.
+            reap(r);
+            continue;
+        }
+        int& fd = which == 0 ? r.outFd : r.errFd;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            if (which == 0) r.keepOutput(buffer, static_cast<std::size_t>(got));
+            else r.keepErrors(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            closeIfOpen(fd);
+        }
+    }
+    if (needsPolling) {
+        for (auto& [id, running] : running_)
+            if (!running->reaped && running->processFd < 0) reap(*running);
+    }
+}
+
+ProgramEnd ExtractionPool::finish(Id id) {
+    const auto found = running_.find(id);
+    if (found == running_.end()) return {};
+    Running& running = *found->second;
+    while (!running.done()) pollOnce(pollMilliseconds);
+
+    ProgramEnd end;
+    end.output = running.outputHead;
+    if (running.outputCut) end.output += "\n[...]\n";
+    end.output += running.outputTail;
+    end.errors = withoutBlankLines(running.errors);
+    const int status = running.status;
+    end.started = running.pid > 0;
+    if (!end.started) {
+        end.startError = end.errors;
+        end.errors.clear();
+    } else if (status >= 0 && WIFEXITED(status)) {
+        end.exitedNormally = true;
+        end.exitStatus = WEXITSTATUS(status);
+    } else if (status >= 0 && WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+    }
+    running_.erase(found);
+    return end;
+}
+
+void ExtractionPool::abandon(Id id) {
+    const auto found = running_.find(id);
+    if (found == running_.end()) return;
+    Running& running = *found->second;
+    if (!running.reaped) {
+        ::kill(running.pid, SIGKILL);
+        ::waitpid(running.pid, nullptr, 0);
+    }
+    running_.erase(found);
 }
 
 }  // namespace quillbox

@@ -1,19 +1,56 @@
 #pragma once
 
-#include "command_runner.h"
-
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quillbox {
 
-// Starts `arguments[0]` with exactly these arguments (no shell), its
-// standard input on /dev/null, its standard output into `logFile`
-// (replaced) and its standard error kept for the failure message. Waits for
-// it to end, calling `whileWaiting` every few dozen milliseconds. Succeeds
-// when the program started and exited with status 0.
-CommandResult runProgram(const std::vector<std::string>& arguments, const std::string& logFile,
-                         const std::function<void()>& whileWaiting);
+// How a started program ended.
+struct ProgramEnd {
+    bool started = false;
+    bool exitedNormally = false;
+    int exitStatus = -1;   // when it exited normally
+    int signal = 0;        // when a signal ended it
+    std::string output;    // its standard output (the head and the tail of a long one)
+    std::string errors;    // its standard error, blank lines dropped
+    std::string startError;  // why it could not be started
+};
+
+// Runs programs (7-Zip) with exactly the arguments given, no shell, their
+// standard input on /dev/null and their output collected through pipes. Any
+// number run at once; one thread waits for all of them on their process
+// descriptors, calling `whileWaiting` every few dozen milliseconds.
+class ExtractionPool {
+public:
+    explicit ExtractionPool(std::function<void()> whileWaiting);
+    ~ExtractionPool();
+    ExtractionPool(const ExtractionPool&) = delete;
+    ExtractionPool& operator=(const ExtractionPool&) = delete;
+
+    using Id = std::uint64_t;
+    Id start(const std::vector<std::string>& arguments);
+    // Waits until the program started as `id` has ended (others go on).
+    ProgramEnd finish(Id id);
+    // Stops the program and forgets it.
+    void abandon(Id id);
+
+    void setWhileWaiting(std::function<void()> whileWaiting) {
+        whileWaiting_ = std::move(whileWaiting);
+    }
+
+private:
+    struct Running;
+    // Waits for any event of the running programs; reads their output.
+    void pollOnce(int timeoutMilliseconds);
+    void reap(Running& running);
+
+    std::function<void()> whileWaiting_;
+    std::map<Id, std::unique_ptr<Running>> running_;
+    Id nextId_ = 1;
+};
 
 }  // namespace quillbox

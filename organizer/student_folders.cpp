@@ -1,10 +1,16 @@
 #include "student_folders.h"
 
 #include "code_ownership.h"
+#include "download_name.h"
+#include "file_operations.h"
 #include "info_file.h"
 #include "paths.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <deque>
 #include <limits>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,172 +24,449 @@ bool isControlByte(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
-// A listing that failed shows in the final message as a step of its own.
-void recordListingFailure(RunFailures& failures, const std::string& directory,
-                          const std::string& reason) {
-    failures.addFailedStep("list \"" + directory + "\"", reason);
+int progressMaximumFor(std::size_t steps) {
+    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    return static_cast<int>(std::min(steps, largest));
 }
 
-int progressMaximumFor(std::size_t studentCount) {
-    constexpr auto largest = static_cast<std::size_t>(std::numeric_limits<int>::max());
-    return static_cast<int>(studentCount > largest / 5 ? largest : 5 * studentCount);
+std::string inFolder(const std::string& folder, std::string_view name) {
+    return listingPath(folder, name);
+}
+
+// The subfolder an archive of a student with several gets: its own name
+// without the extension.
+std::string subfolderNameFor(std::string_view archiveName) {
+    const std::string_view extension = extensionOf(archiveName);
+    const auto name = folderNameFor(archiveName.substr(0, archiveName.size() - extension.size()));
+    return name ? *name : std::string(archiveName);
+}
+
+bool isNonEmptyFolder(const std::string& path) {
+    const auto status = fileops::statusOf(path);
+    if (!status || status->type != EntryType::Folder) return false;
+    const fileops::FolderListing listing = fileops::listFolder(path);
+    return !listing.entries.empty() || !listing.error.empty();
+}
+
+std::string describeLeft(const DirectoryEntry& entry) {
+    switch (entry.type) {
+        case EntryType::Folder: return "a folder: only files are sorted";
+        case EntryType::Link: return "a link: only files are sorted";
+        case EntryType::Other: return "not a regular file";
+        case EntryType::RegularFile: break;
+    }
+    return "no student's code in its name";
 }
 
 class StudentSorting {
 public:
-    StudentSorting(const SortingInputs& inputs, PathTables tables, CommandRunner& runner,
+    StudentSorting(const SortingInputs& inputs, RunRecord& record, CommandRunner& runner,
                    RunUi& ui, RunFailures& failures)
         : inputs_(inputs),
-          tables_(std::move(tables)),
+          record_(record),
           runner_(runner),
           ui_(ui),
           failures_(failures),
-          ownership_(tables_.userCodes),
-          folders_(assignStudentFolders(tables_.studentNames, tables_.userCodes)),
-          folderReady_(tables_.studentCount(), false) {}
+          ownership_(codesOf(record)),
+          folders_(assignStudentFolders(namesOf(record), codesOf(record),
+                                        {std::string(fileNameOf(inputs.workFolder))})),
+          folderOf_(record.students.size()) {
+        for (const RunRecord::Archive& archive : record_.archives) ++archivesOfCode_[archive.code];
+    }
 
     // Phase 4: each student's folder, information file and rubric copy.
     void sortInformationFiles() {
+        std::size_t steps = 5 * studentCount();
+        for (const auto& [code, count] : archivesOfCode_) steps += 2 * (count - 1);
+        ui_.setProgressMaximum(progressMaximumFor(steps));
+
         const std::string rubricExtension(extensionOf(fileNameOf(inputs_.rubric)));
         // Two attempts of one student share a folder and one rubric copy.
         std::unordered_set<std::string> foldersWithRubric;
-
-        ui_.setProgressMaximum(progressMaximumFor(tables_.studentCount()));
-        for (std::size_t i = 0; i < tables_.studentCount(); ++i) {
-            const std::string& folder = folders_[i].name;
-            if (folder.empty()) {
-                failures_.addUnsortedInfoFile(tables_.txtFiles[i], folders_[i].whyUnsorted);
-            } else if (runStep(Command::makeFolder(inputs_.outputDir, folder))) {
-                folderReady_[i] = true;
-                moveStep(Command::copyInfoFile(tables_.txtFiles[i], inputs_.outputDir, folder),
-                         Command::remove(tables_.txtFiles[i]));
+        for (std::size_t i = 0; i < studentCount(); ++i) {
+            if (stopRequested()) return;
+            const RunRecord::Student& student = record_.students[i];
+            const std::string infoPath = inFolder(inputs_.workFolder, student.infoFile);
+            if (makeStudentFolder(i, infoPath)) {
+                const std::string& folder = folderOf_[i];
+                ++counts_.students;
+                // Gone from the work folder: moved by an earlier, stopped run.
+                if (fileops::statusOf(infoPath))
+                    moveStep(Command::copyInfoFile(infoPath, inputs_.outputDir, folder),
+                             Command::remove(infoPath));
                 ui_.incrementProgress();
                 ui_.incrementProgress();
                 if (!inputs_.rubric.empty()) {
-                    if (foldersWithRubric.insert(folder).second) {
+                    if (foldersWithRubric.insert(folder).second)
                         runStep(Command::copyRubric(inputs_.rubric, inputs_.outputDir, folder,
                                                     rubricExtension));
-                    }
                     ui_.incrementProgress();
                 }
+            } else {
+                reported_.insert(student.infoFile);
             }
             ui_.reportStage(stageInformationFiles, static_cast<int>(i + 1), studentTotal());
         }
         ui_.writeConsoleLine("Finished finding all user Codes", true);
     }
 
-    // Phase 5: the first archive each student's code claims, unpacked into
-    // the student's folder and then deleted.
-    void unpackArchives() {
-        const ClaimedTable archives(tables_.zipFiles, ownership_);
-        std::vector<bool> handled(tables_.zipCount(), false);
-        for (std::size_t k = 0; k < tables_.studentCount(); ++k) {
-            const std::ptrdiff_t j =
-                folderReady_[k] ? findIndex(archives, tables_.userCodes[k]) : -1;
-            if (j >= 0 && !handled[static_cast<std::size_t>(j)]) {
-                handled[static_cast<std::size_t>(j)] = true;
-                const std::string& archive = tables_.zipFiles[static_cast<std::size_t>(j)];
-                const bool unpacked = runStep(Command::extractStudentArchive(
-                    inputs_.sevenZip, archive, inputs_.outputDir, folders_[k].name));
-                ui_.incrementProgress();
-                // Only what was safely unpacked may go.
-                if (unpacked) runStep(Command::remove(archive));
-                ui_.incrementProgress();
+    // Phase 5: every archive a student owns, each unpacked into a fresh
+    // folder and, once 7-Zip has succeeded, put in place and deleted; up to
+    // `jobs` unpack at once, and everything the user sees happens in table
+    // order, as one after the other would have it.
+    void unpackArchives(const DirectoryListing& workFolder) {
+        const std::vector<ArchiveJob> jobs = archiveJobs(workFolder);
+        const std::size_t window = static_cast<std::size_t>(std::max(1, inputs_.jobs));
+        std::deque<CommandRunner::Ticket> running;
+        std::size_t started = 0;
+        std::size_t reportedStudents = 0;
+        auto reportStudentsUpTo = [&](std::size_t student) {
+            for (; reportedStudents < student; ++reportedStudents)
+                ui_.reportStage(stageArchives, static_cast<int>(reportedStudents + 1), studentTotal());
+        };
+        for (std::size_t next = 0; next < jobs.size(); ++next) {
+            if (stopRequested()) break;
+            while (started < jobs.size() && running.size() < window) {
+                const ArchiveJob& job = jobs[started++];
+                running.push_back(runner_.startExtraction(extractionOf(job)));
             }
-            ui_.reportStage(stageArchives, static_cast<int>(k + 1), studentTotal());
+            reportStudentsUpTo(jobs[next].student);
+            const CommandResult result = runner_.finishExtraction(running.front());
+            running.pop_front();
+            commitArchive(jobs[next], result);
         }
+        for (const CommandRunner::Ticket ticket : running) runner_.abandonExtraction(ticket);
+        if (!stopped_) reportStudentsUpTo(studentCount());
     }
 
-    // Phase 6: every remaining file a student's code claims, moved into the
-    // student's folder after its copy command has been shown. One listing
-    // serves all students; each entry goes to its owner, and the moves run
-    // student by student, entries in byte order, as a listing per student
-    // would have them.
-    void moveRemainingFiles() {
-        const DirectoryListing listing = listDirectory(inputs_.outputDir);
-        if (!listing.error.empty())
-            recordListingFailure(failures_, inputs_.outputDir, listing.error);
-
-        std::vector<std::vector<const DirectoryEntry*>> filesOfStudent(tables_.studentCount());
-        for (const DirectoryEntry& entry : listing.entries) {
-            // The code that claims an entry is the one isRemainingFile would
-            // accept for it; asking once is enough.
-            if (!canBeRemainingFile(entry)) continue;
+    // Phase 6: every remaining file a student owns, moved into the
+    // student's folder after its copy command has been shown; students in
+    // table order, entries in byte order.
+    void moveRemainingFiles(const DirectoryListing& workFolder,
+                            const std::set<std::string>& infoFileNames) {
+        std::vector<std::vector<const DirectoryEntry*>> filesOfStudent(studentCount());
+        for (const DirectoryEntry& entry : workFolder.entries) {
+            if (!canBeRemainingFile(entry) || entry.name == recordFileName ||
+                infoFileNames.contains(entry.name))
+                continue;
             const auto owner = ownership_.ownerCode(entry.name);
             if (!owner) continue;
-            for (const std::size_t student : ownership_.studentsWithCode(*owner)) {
-                if (folderReady_[student]) {
-                    filesOfStudent[student].push_back(&entry);
-                    break;
-                }
-            }
+            if (const auto student = studentWithFolder(*owner))
+                filesOfStudent[*student].push_back(&entry);
+            else
+                leftReasons_[entry.name] = "its student has no folder";
         }
 
-        for (std::size_t m = 0; m < tables_.studentCount(); ++m) {
-            const std::string& folder = folders_[m].name;
+        for (std::size_t m = 0; m < studentCount(); ++m) {
+            const std::string& folder = folderOf_[m];
             for (const DirectoryEntry* entry : filesOfStudent[m]) {
-                if (!runStep(Command::makeFolder(inputs_.outputDir, folder))) continue;
+                if (stopRequested()) return;
+                if (!runStep(Command::makeFolder(inputs_.outputDir, folder))) {
+                    reported_.insert(entry->name);
+                    continue;
+                }
                 const Command copy =
                     Command::copyRemainingFile(entry->fullPath, inputs_.outputDir, folder);
                 ui_.showMessage(copy.text(), MessageKind::CopyCommand);
-                moveStep(copy, Command::remove(entry->fullPath));
+                if (!moveStep(copy, Command::remove(entry->fullPath))) reported_.insert(entry->name);
             }
             ui_.reportStage(stageRemainingFiles, static_cast<int>(m + 1), studentTotal());
         }
     }
 
+    // Whatever is still in the work folder, each with why.
+    void listWhatIsLeft() {
+        const DirectoryListing listing = listDirectory(inputs_.workFolder);
+        for (const DirectoryEntry& entry : listing.entries) {
+            if (entry.name == recordFileName || reported_.contains(entry.name)) continue;
+            const auto reason = leftReasons_.find(entry.name);
+            failures_.addLeftEntry(entry.name, reason != leftReasons_.end() ? reason->second
+                                                                             : describeLeft(entry));
+        }
+    }
+
+    const SortingCounts& counts() const { return counts_; }
+    void markReported(const std::string& name) { reported_.insert(name); }
+
 private:
-    int studentTotal() const { return static_cast<int>(tables_.studentCount()); }
+    struct ArchiveJob {
+        std::size_t student;
+        std::string archive;  // full path: in the work folder, or parked in the student's folder
+        std::string name;
+        bool parked;
+        bool ownSubfolder;
+    };
+
+    static std::vector<std::string> codesOf(const RunRecord& record) {
+        std::vector<std::string> codes;
+        for (const RunRecord::Student& student : record.students) codes.push_back(student.code);
+        return codes;
+    }
+    static std::vector<std::string> namesOf(const RunRecord& record) {
+        std::vector<std::string> names;
+        for (const RunRecord::Student& student : record.students) names.push_back(student.name);
+        return names;
+    }
+
+    std::size_t studentCount() const { return record_.students.size(); }
+    int studentTotal() const { return static_cast<int>(studentCount()); }
+
+    bool stopRequested() {
+        if (!stopped_ && ui_.stopRequested()) stopped_ = true;
+        counts_.stopped = stopped_;
+        return stopped_;
+    }
+
+    std::string studentFolderPath(std::size_t student) const {
+        return inFolder(inputs_.outputDir, folderOf_[student]);
+    }
+
+    // The first student holding `code` whose folder stands.
+    std::optional<std::size_t> studentWithFolder(std::string_view code) const {
+        for (const std::size_t student : ownership_.studentsWithCode(code))
+            if (!folderOf_[student].empty()) return student;
+        return std::nullopt;
+    }
+
+    // Makes (or finds) the student's folder. A folder that the file system
+    // shows under this name but that is another student's (names that
+    // differ only in case, on a file system that ignores case) is not
+    // theirs: the name with the code is tried next.
+    bool makeStudentFolder(std::size_t i, const std::string& infoPath) {
+        const StudentFolder& choice = folders_[i];
+        const std::string& code = record_.students[i].code;
+        if (choice.name.empty()) {
+            failures_.addUnsortedInfoFile(infoPath, choice.whyUnsorted);
+            return false;
+        }
+        for (const std::string& candidate : {choice.name, choice.fallback}) {
+            if (candidate.empty()) break;
+            const Command makeFolder = Command::makeFolder(inputs_.outputDir, candidate);
+            const CommandResult made = runner_.run(makeFolder);
+            if (!made.succeeded) {
+                failures_.addFailedStep(makeFolder.text(), made.reason);
+                return false;
+            }
+            if (made.identity) {
+                const auto [owner, inserted] = codeOfFolder_.try_emplace(
+                    std::to_string(made.identity->device) + ":" +
+                        std::to_string(made.identity->inode),
+                    code);
+                if (!inserted && owner->second != code) continue;
+            }
+            folderOf_[i] = candidate;
+            return true;
+        }
+        failures_.addUnsortedInfoFile(
+            infoPath, "this file system takes the folder \"" + choice.name +
+                          "\" for another student's, and \"" + choice.fallback +
+                          "\" as well");
+        return false;
+    }
+
+    std::vector<ArchiveJob> archiveJobs(const DirectoryListing& workFolder) {
+        std::map<std::size_t, std::vector<ArchiveJob>> byStudent;
+        for (const DirectoryEntry& entry : workFolder.entries) {
+            if (!isArchiveName(entry.name) || entry.type != EntryType::RegularFile) continue;
+            const auto owner = ownership_.ownerCode(entry.name);
+            if (!owner) continue;  // listed as left at the end
+            const auto student = studentWithFolder(*owner);
+            if (!student) {
+                leftReasons_[entry.name] = "its student has no folder";
+                continue;
+            }
+            byStudent[*student].push_back({*student, entry.fullPath, entry.name, false, false});
+        }
+        for (const RunRecord::Parked& parked : record_.parked) {
+            for (std::size_t student = 0; student < studentCount(); ++student) {
+                if (folderOf_[student] != parked.folder) continue;
+                const std::string path = inFolder(studentFolderPath(student), parked.file);
+                const auto status = fileops::statusOf(path);
+                if (status && status->type == EntryType::RegularFile)
+                    byStudent[student].push_back({student, path, parked.file, true, false});
+                break;
+            }
+        }
+        std::vector<ArchiveJob> jobs;
+        for (auto& [student, archives] : byStudent) {
+            std::sort(archives.begin(), archives.end(),
+                      [](const ArchiveJob& a, const ArchiveJob& b) { return a.name < b.name; });
+            const std::string& code = record_.students[student].code;
+            const auto count = archivesOfCode_.find(code);
+            const bool several = count != archivesOfCode_.end() && count->second > 1;
+            const bool earlierWork = record_.foldersWithEarlierWork.contains(folderOf_[student]);
+            for (ArchiveJob& job : archives) {
+                job.ownSubfolder = several || earlierWork;
+                jobs.push_back(std::move(job));
+            }
+        }
+        return jobs;
+    }
+
+    Command extractionOf(const ArchiveJob& job) const {
+        return Command::extractStudentArchive(
+            inputs_.sevenZip, job.archive,
+            inFolder(studentFolderPath(job.student), freshFolderNameFor(job.name)));
+    }
+
+    void commitArchive(const ArchiveJob& job, const CommandResult& unpacked) {
+        const Command extraction = extractionOf(job);
+        ui_.incrementProgress();
+        if (!unpacked.succeeded) {
+            failures_.addFailedStep(extraction.text(), unpacked.reason + rarHint(job, unpacked),
+                                    unpacked.output);
+            reported_.insert(job.name);
+            if (!job.parked) park(job);
+            ui_.incrementProgress();
+            return;
+        }
+        failures_.addDone(extraction.text());
+        const std::string& folder = folderOf_[job.student];
+        const bool earlierWork = record_.foldersWithEarlierWork.contains(folder);
+        const bool placed = runStep(Command::placeUnpacked(
+            extraction.target(), studentFolderPath(job.student),
+            job.ownSubfolder ? subfolderNameFor(job.name) : std::string(), earlierWork));
+        if (placed) {
+            if (runStep(Command::remove(job.archive))) ++counts_.archivesUnpacked;
+            else reported_.insert(job.name);
+        } else {
+            reported_.insert(job.name);
+        }
+        ui_.incrementProgress();
+    }
+
+    // Debian's free 7-Zip has no RAR codec: the commonest reason a hand-in
+    // does not unpack, and one the user can mend.
+    std::string rarHint(const ArchiveJob& job, const CommandResult& unpacked) const {
+        if (extensionOf(job.name) != ".rar" ||
+            unpacked.reason.find("Cannot open the file as archive") == std::string::npos)
+            return {};
+        return "\n7-Zip here may have no RAR support: install it (on Debian 12 the non-free "
+               "package p7zip-rar, on later releases 7zip-rar) and run again. Until then the "
+               "archive is in the folder \"" + folderOf_[job.student] + "\" as it is.";
+    }
+
+    // An archive that cannot be unpacked goes into its owner's folder as
+    // it is, and the record says so, so that running again tries it there.
+    void park(const ArchiveJob& job) {
+        const std::string target = inFolder(studentFolderPath(job.student), job.name);
+        const RunRecord::Parked entry{folderOf_[job.student], job.name};
+        if (const auto there = fileops::statusOf(target)) {
+            if (there->type == EntryType::RegularFile && fileops::sameContents(job.archive, target))
+                runStep(Command::remove(job.archive));
+            return;  // a different file of its name: the archive stays where it is
+        }
+        if (std::find(record_.parked.begin(), record_.parked.end(), entry) == record_.parked.end()) {
+            record_.parked.push_back(entry);
+            const std::string recordPath = inFolder(inputs_.workFolder, recordFileName);
+            if (!runStep(Command::writeFile(recordPath, record_.serialize(), true))) {
+                record_.parked.pop_back();
+                return;
+            }
+        }
+        moveStep(Command::copyRemainingFile(job.archive, inputs_.outputDir, folderOf_[job.student]),
+                 Command::remove(job.archive));
+    }
 
     bool runStep(const Command& command) {
         const CommandResult result = runner_.run(command);
         // A rubric copy that is already there is the student's copy, perhaps
         // already filled in.
         if (result.succeeded ||
-            (command.kind() == CommandKind::CopyRubric && result.targetExisted))
+            (command.kind() == CommandKind::CopyRubric && result.targetExisted)) {
+            failures_.addDone(command.text(), result.succeeded ? result.note
+                                                               : "already there, left as it was");
             return true;
-        failures_.addFailedStep(command.text(), result.reason);
+        }
+        failures_.addFailedStep(command.text(), result.reason, result.output);
         return false;
     }
 
-    void moveStep(const Command& copy, const Command& removal) {
+    bool moveStep(const Command& copy, const Command& removal) {
         const MoveResult result = runner_.move(copy, removal);
-        if (!result.copy.succeeded) failures_.addFailedStep(copy.text(), result.copy.reason);
-        if (result.removal && !result.removal->succeeded)
+        if (!result.copy.succeeded) {
+            failures_.addFailedStep(copy.text(), result.copy.reason);
+            return false;
+        }
+        failures_.addDone(copy.text(), result.copy.note);
+        ++counts_.filesMoved;
+        if (result.removal && !result.removal->succeeded) {
             failures_.addFailedStep(removal.text(), result.removal->reason);
+            return false;
+        }
+        return true;
     }
 
     const SortingInputs& inputs_;
-    const PathTables tables_;
+    RunRecord& record_;
     CommandRunner& runner_;
     RunUi& ui_;
     RunFailures& failures_;
     const CodeOwnership ownership_;
     const std::vector<StudentFolder> folders_;
-    std::vector<bool> folderReady_;  // made in phase 4: the student takes part from then on
+    std::vector<std::string> folderOf_;  // empty: no folder, the student takes no part
+    std::unordered_map<std::string, std::size_t> archivesOfCode_;
+    std::unordered_map<std::string, std::string> codeOfFolder_;  // by identity on disk
+    std::unordered_map<std::string, std::string> leftReasons_;
+    std::set<std::string> reported_;  // work folder entries already named in a failure
+    SortingCounts counts_;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
-PathTables scanOutputDirectory(const std::vector<DirectoryEntry>& entries, RunFailures& failures) {
-    PathTables tables;
-    tables.zipFiles = scanArchives(entries);
+// The fresh folder an archive is unpacked into: named after the archive,
+// so a leftover of an interrupted try is found and cleared by the next.
+std::string freshFolderNameFor(std::string_view archiveName) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : archiveName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(freshFolderPrefix) + text;
+}
+
+WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures) {
+    WorkFolderScan scan;
+    PathTables& tables = scan.tables;
+    for (const DirectoryEntry& entry : entries)
+        if (isArchiveName(entry.name) && entry.type == EntryType::RegularFile)
+            tables.zipFiles.push_back(entry.fullPath);
 
     for (std::string& candidate : scanInfoFileCandidates(entries)) {
+        const std::string name(fileNameOf(candidate));
+        const auto form = downloadNameOf(name);
+        // An attachment in the download's form is the student's own file.
+        if (form && !form->isInfoFileName) continue;
         InfoFileRead read = readInfoFile(candidate);
         if (read.status == InfoFileStatus::CannotOpen) {
             failures.addUnsortedInfoFile(candidate, read.reason);
+            scan.infoFileNames.insert(name);
             continue;
         }
         InfoFirstLine& line = read.firstLine;
-        const bool isInfoFile = read.status == InfoFileStatus::Read && line.codeClosed &&
-                                containsCodeAsWord(fileNameOf(candidate), line.code);
-        if (!isInfoFile) continue;  // a student's own .txt: not ours to move
+        const bool closed = read.status == InfoFileStatus::Read && line.codeClosed;
+        if (form) {
+            if (!closed || !hasCodeInPosition(name, *form, line.code)) {
+                failures.addUnsortedInfoFile(
+                    candidate, read.status == InfoFileStatus::Read
+                                   ? "its first line does not give the name and code its file "
+                                     "name stands for"
+                                   : "it is not a regular file");
+                scan.infoFileNames.insert(name);
+                continue;
+            }
+        } else if (!closed || !containsCodeAsWord(name, line.code)) {
+            continue;  // a student's own .txt
+        }
+        scan.infoFileNames.insert(name);
         tables.txtFiles.push_back(std::move(candidate));
         tables.studentNames.push_back(std::move(line.name));
         tables.userCodes.push_back(std::move(line.code));
     }
-    return tables;
+    return scan;
 }
 
 std::optional<std::string> folderNameFor(std::string_view studentName) {
@@ -195,15 +478,17 @@ std::optional<std::string> folderNameFor(std::string_view studentName) {
 }
 
 std::vector<StudentFolder> assignStudentFolders(const std::vector<std::string>& studentNames,
-                                                const std::vector<std::string>& userCodes) {
+                                                const std::vector<std::string>& userCodes,
+                                                const std::set<std::string>& reserved) {
     std::vector<StudentFolder> folders;
     folders.reserve(studentNames.size());
     std::unordered_map<std::string, std::string> codeOfFolder;
+    for (const std::string& name : reserved) codeOfFolder.emplace(name, std::string(1, '\0'));
     for (std::size_t i = 0; i < studentNames.size(); ++i) {
         const std::string& code = userCodes[i];
         const auto name = folderNameFor(studentNames[i]);
         if (!name) {
-            folders.push_back({{}, "its first line gives no name that can be a folder name"});
+            folders.push_back({{}, {}, "its first line gives no name that can be a folder name"});
             continue;
         }
         // NAME, else "NAME (CODE)"; either may already be this code's own.
@@ -216,24 +501,70 @@ std::vector<StudentFolder> assignStudentFolders(const std::vector<std::string>& 
                 break;
             }
         }
-        if (folder.name.empty())
+        if (folder.name.empty()) {
             folder.whyUnsorted = "the folders \"" + *name + "\" and \"" + withCode +
                                  "\" already belong to other students";
+        } else if (folder.name == *name) {
+            const auto [it, inserted] = codeOfFolder.try_emplace(withCode, code);
+            if (inserted || it->second == code) folder.fallback = withCode;
+        }
         folders.push_back(std::move(folder));
     }
     return folders;
 }
 
-void sortIntoStudentFolders(const SortingInputs& inputs, CommandRunner& runner, RunUi& ui,
-                            RunFailures& failures) {
-    const DirectoryListing listing = listDirectory(inputs.outputDir);
-    if (!listing.error.empty()) recordListingFailure(failures, inputs.outputDir, listing.error);
+RunRecord recordFor(const WorkFolderScan& scan, const std::vector<DirectoryEntry>& entries,
+                    const SortingInputs& inputs) {
+    RunRecord record;
+    record.unpacked = true;
+    const PathTables& tables = scan.tables;
+    for (std::size_t i = 0; i < tables.studentCount(); ++i)
+        record.students.push_back({std::string(fileNameOf(tables.txtFiles[i])),
+                                   tables.studentNames[i], tables.userCodes[i]});
 
-    StudentSorting sorting(inputs, scanOutputDirectory(listing.entries, failures), runner, ui,
-                           failures);
+    const CodeOwnership ownership(tables.userCodes);
+    for (const DirectoryEntry& entry : entries) {
+        if (!isArchiveName(entry.name) || entry.type != EntryType::RegularFile) continue;
+        if (const auto owner = ownership.ownerCode(entry.name))
+            record.archives.push_back({entry.name, std::string(*owner)});
+    }
+
+    const std::vector<StudentFolder> folders = assignStudentFolders(
+        tables.studentNames, tables.userCodes, {std::string(fileNameOf(inputs.workFolder))});
+    for (const StudentFolder& folder : folders) {
+        for (const std::string& name : {folder.name, folder.fallback})
+            if (!name.empty() && isNonEmptyFolder(inFolder(inputs.outputDir, name)))
+                record.foldersWithEarlierWork.insert(name);
+    }
+    return record;
+}
+
+SortingCounts sortIntoStudentFolders(const SortingInputs& inputs, RunRecord& record,
+                                     CommandRunner& runner, RunUi& ui, RunFailures& failures) {
+    StudentSorting sorting(inputs, record, runner, ui, failures);
     sorting.sortInformationFiles();
-    sorting.unpackArchives();
-    sorting.moveRemainingFiles();
+
+    DirectoryListing listing = listDirectory(inputs.workFolder);
+    if (!listing.error.empty())
+        failures.addFailedStep("list \"" + inputs.workFolder + "\"", listing.error);
+    RunFailures scanFailures;  // already reported when the record was made
+    const WorkFolderScan scan = scanWorkFolder(listing.entries, scanFailures);
+    for (const UnsortedInfoFile& file : failures.unsortedInfoFiles())
+        sorting.markReported(std::string(fileNameOf(file.path)));
+    for (const auto& unsorted : scanFailures.unsortedInfoFiles()) {
+        sorting.markReported(std::string(fileNameOf(unsorted.path)));
+        const bool known = std::any_of(
+            failures.unsortedInfoFiles().begin(), failures.unsortedInfoFiles().end(),
+            [&](const UnsortedInfoFile& file) { return file.path == unsorted.path; });
+        if (!known) failures.addUnsortedInfoFile(unsorted.path, unsorted.reason);
+    }
+
+    sorting.unpackArchives(listing);
+    // The archives are gone or parked now: the listing is taken anew.
+    listing = listDirectory(inputs.workFolder);
+    sorting.moveRemainingFiles(listing, scan.infoFileNames);
+    sorting.listWhatIsLeft();
+    return sorting.counts();
 }
 
 }  // namespace quillbox

@@ -24,13 +24,18 @@ class CliTest : public ::testing::Test {
 protected:
     std::string path(const std::string& relative) const { return temp / relative; }
 
-    // A gradebook of two plain files, one in a subfolder; nobody to sort.
-    std::string makePlainGradebook() {
+    // A gradebook of one student: the information file, a plain hand-in
+    // and an archive with a subfolder.
+    std::string makeSmallGradebook() {
         const fs::path staging = temp.path() / "staging";
+        const std::string ann = "Essay_alee7_attempt_2024-03-01-10-00-00";
         fs::create_directories(staging / "sub");
-        writeFile(staging / "notes.pdf", "notes");
+        writeFile(staging / (ann + ".txt"), "Name: Ann Lee (alee7)\n");
+        writeFile(staging / (ann + "_notes.pdf"), "notes");
         writeFile(staging / "sub" / "data.csv", "1,2,3");
-        makeArchive(temp.path() / "gradebook.zip", staging, {"notes.pdf", "sub"});
+        makeArchive(staging / (ann + "_work.zip"), staging, {"sub"});
+        makeArchive(temp.path() / "gradebook.zip", staging,
+                    {ann + ".txt", ann + "_notes.pdf", ann + "_work.zip"});
         fs::remove_all(staging);
         return path("gradebook.zip");
     }
@@ -82,7 +87,7 @@ std::string expand(const std::string& text, const fs::path& root) {
 }
 
 TEST_P(CliInputCheckTest, ReportsTheFirstFailedCheckOnStandardErrorAndChangesNothing) {
-    makePlainGradebook();
+    makeSmallGradebook();
     fs::create_directory(temp.path() / "empty folder");
     writeFile(temp.path() / "rubric.docx", "rubric");
     const auto before = filesUnder(temp.path());
@@ -126,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputCheckCase{"Gradebook",
                        {"--gradebook", "@/none.zip", "--output", "@/out", "--rubric", ""},
                        "gradebook file specified not found...: @/none.zip"},
+        // 7-Zip given a folder would unpack every archive below it.
+        InputCheckCase{"AFolderIsNoGradebook",
+                       {"--gradebook", "@/empty folder", "--output", "@/out"},
+                       "gradebook file specified not found...: @/empty folder"},
         // The arguments reach the run as the bytes they are: blanks, a
         // leading dash, "=", shell syntax (never run) and bytes that are
         // not UTF-8.
@@ -147,7 +156,7 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhereToLook) {
         {"--gradebook", "gradebook.zip", "--output", "out", "stray"},
         {"--gradebook", "a.zip", "--gradebook", "b.zip", "--output", "out"},
     };
-    makePlainGradebook();
+    makeSmallGradebook();
     for (const auto& commandLine : commandLines) {
         SCOPED_TRACE(::testing::PrintToString(commandLine));
         const CliRun result = run(commandLine);
@@ -185,28 +194,28 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
 // --- runs ------------------------------------------------------------------
 
 TEST_F(CliTest, GradebookThatUnpacksSucceedsQuietlyOnStandardError) {
-    const std::string gradebook = makePlainGradebook();
+    const std::string gradebook = makeSmallGradebook();
 
     const CliRun result = run({"--gradebook", gradebook, "--output", path("out")});
 
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(appearInOrder(result.out, {consoleLine + "\n", finishedMessage + "\n"}));
-    EXPECT_EQ(result.out.substr(result.out.size() - finishedMessage.size() - 1),
-              finishedMessage + "\n");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(appearInOrder(result.out, {consoleLine + "\n", finishedMessage + "\n",
+                                           "The full report: " + path("out/Quillbox report - ")}));
+    EXPECT_EQ(result.out.back(), '\n');
     // Standard error is no terminal here: no progress line either.
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(fs::exists(gradebook));
-    EXPECT_EQ(readFile(temp.path() / "out" / "sub" / "data.csv"), "1,2,3");
+    EXPECT_EQ(readFile(temp.path() / "out" / "Ann Lee" / "sub" / "data.csv"), "1,2,3");
     EXPECT_TRUE(fs::exists(temp.path() / "extraction1.log"));
 }
 
 TEST_F(CliTest, DefaultSevenZipFolderIsUsrBin) {
-    const std::string gradebook = makePlainGradebook();
+    const std::string gradebook = makeSmallGradebook();
     const CliRun result =
         run({"--seven-zip", "/usr/bin", "--gradebook", gradebook, "--output", path("out")});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
 
-    const std::string second = makePlainGradebook();
+    const std::string second = makeSmallGradebook();
     fs::create_directory(temp.path() / "out2");
     EXPECT_EQ(run({"--gradebook", second, "--output", path("out2")}).exitStatus, 0);
 }
@@ -225,7 +234,7 @@ TEST_F(CliTest, DamagedGradebookExitsWithOneAndKeepsTheGradebook) {
 }
 
 TEST_F(CliTest, ProgressIsOneRewrittenLineOnATerminal) {
-    const std::string gradebook = makePlainGradebook();
+    const std::string gradebook = makeSmallGradebook();
 
     const CliRun result = run({"--gradebook", gradebook, "--output", path("out")},
                               StandardError::Terminal);
@@ -239,7 +248,7 @@ TEST_F(CliTest, ProgressIsOneRewrittenLineOnATerminal) {
 }
 
 TEST_F(CliTest, ReaderThatGoesAwayDoesNotStopTheRunButTheExitSaysSo) {
-    const std::string gradebook = makePlainGradebook();
+    const std::string gradebook = makeSmallGradebook();
 
     const CliRun result = run({"--gradebook", gradebook, "--output", path("out")},
                               StandardError::Pipe, StandardOutput::ClosedPipe);
@@ -248,7 +257,7 @@ TEST_F(CliTest, ReaderThatGoesAwayDoesNotStopTheRunButTheExitSaysSo) {
     EXPECT_NE(result.err.find("standard output could not be written"), std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(gradebook));
-    EXPECT_TRUE(fs::exists(temp.path() / "out" / "sub" / "data.csv"));
+    EXPECT_TRUE(fs::exists(temp.path() / "out" / "Ann Lee" / "sub" / "data.csv"));
 }
 
 // A download as a learning platform gives it, made by the sample script:
@@ -275,7 +284,8 @@ TEST_F(CliTest, RealisticGradebookEndsInOneFolderPerStudent) {
                                            "copy ", finishedMessage}));
     std::set<std::string> topLevel;
     for (const auto& entry : fs::directory_iterator(temp.path() / "out"))
-        topLevel.insert(entry.path().filename().string());
+        if (!entry.path().filename().string().starts_with("Quillbox report - "))
+            topLevel.insert(entry.path().filename().string());
     std::set<std::string> folders;
     for (const auto& [folder, files] : filesOfFolder) {
         folders.insert(folder);

@@ -11,6 +11,7 @@ namespace quillbox {
 namespace {
 
 using testing::CurrentDirectory;
+using testing::filesUnder;
 using testing::makeArchive;
 using testing::readFile;
 using testing::TempDir;
@@ -69,30 +70,103 @@ TEST_F(RunnerTest, WritesTheLogInTheCurrentDirectoryByDefault) {
 
 TEST_F(RunnerTest, ReportsFailedExtractionsAndKeepsTheArchive) {
     writeFile(dir / "damaged.zip", "PK\x03\x04 this is no archive");
+    const std::string gradebook = makeGradebook("grades.zip");
     const SevenZip missingProgram = SevenZip::fromProgramPath(dir / "no-7z-here");
-    fs::create_directory(dir.path() / "log-is-a-folder");
-    DirectCommandRunner unwritableLog(dir / "log-is-a-folder");
+    // Exits 0 but never says that everything was extracted.
+    writeFile(dir / "quiet-7z", "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir.path() / "quiet-7z", fs::perms::owner_all);
+    const SevenZip quietProgram = SevenZip::fromProgramPath(dir / "quiet-7z");
+    fs::create_directory(dir.path() / "folder.zip");
 
     struct Case {
         const char* what;
-        DirectCommandRunner& runner;
         SevenZip sevenZip;
+        std::string archive;
         std::string expectedInReason;
     };
-    Case cases[] = {
-        {"damaged archive", runner, realSevenZip, "damaged.zip"},
-        {"7-Zip missing", runner, missingProgram, "could not be started"},
-        {"log cannot be written", unwritableLog, realSevenZip, "cannot be written"},
+    const Case cases[] = {
+        {"damaged archive", realSevenZip, dir / "damaged.zip", "damaged.zip"},
+        {"7-Zip missing", missingProgram, gradebook, "could not be started"},
+        {"no report of success", quietProgram, gradebook, "did not report"},
+        {"a folder given as the archive", realSevenZip, dir / "folder.zip", "not a file"},
     };
-    for (Case& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const CommandResult result =
-            c.runner.run(Command::extractGradebook(c.sevenZip, dir / "damaged.zip", dir / "out"));
-        EXPECT_FALSE(result.succeeded) << c.what;
-        EXPECT_NE(result.reason.find(c.expectedInReason), std::string::npos)
-            << c.what << ": " << result.reason;
-        EXPECT_TRUE(fs::exists(dir.path() / "damaged.zip")) << c.what;
+            runner.run(Command::extractGradebook(c.sevenZip, c.archive, dir / "out"));
+        EXPECT_FALSE(result.succeeded);
+        EXPECT_NE(result.reason.find(c.expectedInReason), std::string::npos) << result.reason;
+        EXPECT_TRUE(fs::exists(c.archive));
     }
-    EXPECT_FALSE(fs::exists(dir.path() / "out")) << "7-Zip must not run when its log cannot be written";
+}
+
+TEST_F(RunnerTest, AStudentArchiveThatFailsHalfwayLeavesNothingCutShort) {
+    const fs::path source = dir.path() / "hand-in";
+    fs::create_directories(source);
+    std::string big(3 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 23);
+    writeFile(source / "a.txt", "first member, whole");
+    writeFile(source / "thesis.docx", big);
+    makeArchive(dir.path() / "whole.zip", source, {"a.txt", "thesis.docx"}, {"-mx0"});
+    const std::string archive = readFile(dir / "whole.zip");
+    writeFile(dir / "cut.zip", archive.substr(0, archive.size() / 2));
+
+    const fs::path student = dir.path() / "Ann Lee";
+    fs::create_directories(student);
+    const std::string fresh = (student / ".quillbox-unpacking-1").string();
+    const CommandResult result =
+        runner.run(Command::extractStudentArchive(realSevenZip, dir / "cut.zip", fresh));
+
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_TRUE(fs::is_empty(student)) << "the fresh folder and all it held must be gone";
+    EXPECT_TRUE(fs::exists(dir.path() / "cut.zip"));
+}
+
+TEST_F(RunnerTest, UnpacksIntoAFreshFolderAndPutsTheMembersInPlace) {
+    const fs::path source = dir.path() / "hand-in";
+    fs::create_directories(source / "src");
+    writeFile(source / "src" / "main.c", "int main;");
+    writeFile(source / "notes.md", "new notes");
+    makeArchive(dir.path() / "work.zip", source, {"src", "notes.md"});
+
+    const fs::path student = dir.path() / "Ann Lee";
+    fs::create_directories(student / "src");
+    writeFile(student / "notes.md", "the student's other notes");
+    writeFile(student / "src" / "main.c", "int main;");
+    const std::string fresh = (student / ".quillbox-unpacking-1").string();
+    // A leftover of an interrupted try at the same archive.
+    fs::create_directories(fresh);
+    writeFile(fs::path(fresh) / "notes.md", "cut sho");
+
+    ASSERT_TRUE(runner.run(Command::extractStudentArchive(realSevenZip, dir / "work.zip", fresh))
+                    .succeeded);
+    const CommandResult placed =
+        runner.run(Command::placeUnpacked(fresh, student.string(), "", false));
+    ASSERT_TRUE(placed.succeeded) << placed.reason;
+
+    EXPECT_EQ(filesUnder(student),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"notes.md", "the student's other notes"},
+                  {"notes_1.md", "new notes"},
+                  {"src/main.c", "int main;"}}));
+    EXPECT_NE(placed.note.find("notes.md arrived as notes_1.md"), std::string::npos) << placed.note;
+
+    // The same archive again (a second run): nothing new, nothing doubled.
+    ASSERT_TRUE(runner.run(Command::extractStudentArchive(realSevenZip, dir / "work.zip", fresh))
+                    .succeeded);
+    ASSERT_TRUE(runner.run(Command::placeUnpacked(fresh, student.string(), "", false)).succeeded);
+    EXPECT_EQ(filesUnder(student).size(), 3u);
+
+    // As a subfolder: its own name, then the same members count as there.
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(runner.run(Command::extractStudentArchive(realSevenZip, dir / "work.zip", fresh))
+                        .succeeded);
+        ASSERT_TRUE(runner.run(Command::placeUnpacked(fresh, student.string(), "work", false))
+                        .succeeded);
+    }
+    EXPECT_EQ(readFile(student / "work" / "notes.md"), "new notes");
+    EXPECT_FALSE(fs::exists(student / "work_1"));
+    EXPECT_FALSE(fs::exists(fresh));
 }
 
 TEST_F(RunnerTest, RefusesWildcardsThatSevenZipWouldExpand) {
@@ -104,8 +178,8 @@ TEST_F(RunnerTest, RefusesWildcardsThatSevenZipWouldExpand) {
         runner.run(Command::extractGradebook(realSevenZip, dir / "a*b.zip", dir / "out"));
     const CommandResult questionInArchive =
         runner.run(Command::extractGradebook(realSevenZip, dir / "a?.zip", dir / "out"));
-    const CommandResult starInFolder = runner.run(
-        Command::extractStudentArchive(realSevenZip, gradebook, dir / "out", "Y*"));
+    const CommandResult starInFolder = runner.run(Command::extractStudentArchive(
+        realSevenZip, gradebook, dir / "out/Y*/.quillbox-unpacking-1"));
 
     EXPECT_FALSE(starInArchive.succeeded);
     EXPECT_FALSE(questionInArchive.succeeded);
@@ -169,19 +243,28 @@ TEST_F(RunnerTest, MovesByRenameAndNeverReplaces) {
     const auto moveIntoFolder = [&](const std::string& file) {
         return runner.move(Command::copyRemainingFile(file, out, "Ann Lee"), Command::remove(file));
     };
+    writeFile(dir / "a_alee7_slides.pdf", "slides");
+    writeFile(dir / "Ann Lee/a_alee7_slides.pdf", "slides");
     const MoveResult moved = moveIntoFolder(dir / "a_alee7_essay.pdf");
-    const MoveResult refused = moveIntoFolder(dir / "a_alee7_notes.pdf");
+    const MoveResult renamed = moveIntoFolder(dir / "a_alee7_notes.pdf");
+    const MoveResult same = moveIntoFolder(dir / "a_alee7_slides.pdf");
 
     ASSERT_TRUE(moved.copy.succeeded) << moved.copy.reason;
     ASSERT_TRUE(moved.removal && moved.removal->succeeded);
     EXPECT_EQ(inodeOf(dir / "Ann Lee/a_alee7_essay.pdf"), inode) << "a move must be a rename";
     EXPECT_FALSE(fs::exists(dir.path() / "a_alee7_essay.pdf"));
 
-    EXPECT_FALSE(refused.copy.succeeded);
-    EXPECT_TRUE(refused.copy.targetExisted);
-    EXPECT_FALSE(refused.removal.has_value()) << "no delete after a failed copy";
-    EXPECT_EQ(readFile(dir / "a_alee7_notes.pdf"), "new notes");
+    // A different file of a taken name comes in beside it, renamed.
+    ASSERT_TRUE(renamed.copy.succeeded) << renamed.copy.reason;
+    EXPECT_NE(renamed.copy.note.find("a_alee7_notes_1.pdf"), std::string::npos);
     EXPECT_EQ(readFile(dir / "Ann Lee/a_alee7_notes.pdf"), "old notes");
+    EXPECT_EQ(readFile(dir / "Ann Lee/a_alee7_notes_1.pdf"), "new notes");
+    EXPECT_FALSE(fs::exists(dir.path() / "a_alee7_notes.pdf"));
+
+    // The same file again counts as moved: the source goes, no copy doubles.
+    ASSERT_TRUE(same.copy.succeeded);
+    EXPECT_FALSE(fs::exists(dir.path() / "a_alee7_slides.pdf"));
+    EXPECT_FALSE(fs::exists(dir.path() / "Ann Lee/a_alee7_slides_1.pdf"));
 }
 
 TEST_F(RunnerTest, MovesAcrossFileSystemsByCopyThenDelete) {
@@ -238,10 +321,11 @@ TEST_F(RunnerTest, TakesShellMetacharactersLiterallyAndRunsNothing) {
         SCOPED_TRACE(name);
         fs::copy_file(gradebook, dir / name);
         // Relative to the current folder, so "-rf.zip" starts its argument.
-        const CommandResult unpacked = runner.run(
-            Command::extractStudentArchive(realSevenZip, name, out, "S " + name));
+        const CommandResult unpacked = runner.run(Command::extractStudentArchive(
+            realSevenZip, name, out + "/S " + name + "/.quillbox-unpacking-1"));
         ASSERT_TRUE(unpacked.succeeded) << unpacked.reason;
-        EXPECT_TRUE(fs::is_regular_file(dir.path() / ("S " + name) / "a_alee7_attempt.txt"));
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / ("S " + name) / ".quillbox-unpacking-1" /
+                                        "a_alee7_attempt.txt"));
 
         ASSERT_TRUE(runner.run(Command::makeFolder(out, "M " + name)).succeeded);
         const MoveResult moved = runner.move(Command::copyRemainingFile(name, out, "M " + name),

@@ -39,8 +39,8 @@ TEST(Command, RendersEveryCommandTextOfTheWorkedExample) {
     const Case cases[] = {
         {Command::extractGradebook(sevenZip, "/in/grades.zip", "/marks"),
          z + " x \"/in/grades.zip\" -o\"/marks/\" -y > extraction1.log"},
-        {Command::extractStudentArchive(sevenZip, "/marks/a_alee7_essay.zip", "/marks", "Ann Lee"),
-         z + " x \"/marks/a_alee7_essay.zip\" -o\"/marks/Ann Lee\" -y > extraction1.log"},
+        {Command::extractStudentArchive(sevenZip, "/marks/a_alee7_essay.zip", "/marks/Ann Lee/.u"),
+         z + " x \"/marks/a_alee7_essay.zip\" -o\"/marks/Ann Lee/.u\" -y > extraction1.log"},
         {Command::remove("/marks/a_alee7.txt"), "del \"/marks/a_alee7.txt\""},
         {Command::makeFolder("/marks", "Ann Lee"), "mkdir \"/marks/Ann Lee\""},
         {Command::copyInfoFile("/marks/a_alee7.txt", "/marks", "Ann Lee"),
@@ -49,6 +49,12 @@ TEST(Command, RendersEveryCommandTextOfTheWorkedExample) {
          "copy \"/forms/rubric.docx\" \"/marks/Ann Lee/Ann Lee_rubric.docx\""},
         {Command::copyRemainingFile("/marks/a_alee7_notes.pdf", "/marks", "Ann Lee"),
          "copy \"/marks/a_alee7_notes.pdf\" \"/marks/Ann Lee/\""},
+        {Command::placeUnpacked("/marks/Ann Lee/.u", "/marks/Ann Lee", "", false),
+         "move \"/marks/Ann Lee/.u/*\" \"/marks/Ann Lee/\""},
+        {Command::placeUnpacked("/marks/Ann Lee/.u", "/marks/Ann Lee", "essay", true),
+         "move \"/marks/Ann Lee/.u\" \"/marks/Ann Lee/essay\""},
+        {Command::removeOwnFolder("/marks/Unsorted from g.zip"), "rmdir /s \"/marks/Unsorted from g.zip\""},
+        {Command::writeFile("/marks/report.txt", "text", false), "write \"/marks/report.txt\""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.command.text(), c.text);
 }
@@ -59,7 +65,7 @@ TEST(Command, StartsTheProgramUnquotedAndKeepsOperandsForTheRunner) {
     EXPECT_EQ(extract.program(), "/opt/Program Files (x86)/7z");
     EXPECT_EQ(extract.source(), "/in/g.zip");
     EXPECT_EQ(extract.target(), "/out/");
-    EXPECT_EQ(Command::extractStudentArchive(sevenZip, "/out/a.7z", "/out", "Bo").target(), "/out/Bo");
+    EXPECT_EQ(Command::extractStudentArchive(sevenZip, "/out/a.7z", "/out/Bo/.u").target(), "/out/Bo/.u");
     EXPECT_EQ(Command::copyRubric("/r.odt", "/out", "Bo", ".odt").target(), "/out/Bo/Bo_rubric.odt");
     EXPECT_EQ(Command::copyRemainingFile("/out/f", "/out", "Bo").target(), "/out/Bo/");
 }

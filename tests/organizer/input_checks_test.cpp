@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quillbox {
 namespace {
 
@@ -34,9 +36,13 @@ TEST(InputChecks, ReportOnlyTheFirstFailureInTheirFixedOrder) {
         {{z, missing, rubric, missing}, "output directory specified not found... :" + missing},
         {{z, gradebook, rubric, ""}, std::string("output directory specified not found... :")},
         {{z, missing, "", out}, "gradebook file specified not found...: " + missing},
-        // Existence only: a folder passes as gradebook and rubric, a file
-        // as output directory.
-        {{z, out, out, gradebook}, std::nullopt},
+        // Each input must be of its kind: a folder is no gradebook (7-Zip
+        // would unpack every archive below it), no rubric and no 7-Zip; a
+        // file is no output directory.
+        {{z, out, "", out}, "gradebook file specified not found...: " + out},
+        {{z, gradebook, out, out}, "rubric file specified not found... :" + out},
+        {{z, gradebook, "", gradebook}, "output directory specified not found... :" + gradebook},
+        {{out, gradebook, "", out}, "you need to have 7-zip installed to the location selected: " + out},
         // A 7-Zip folder typed with a trailing separator gives a doubled
         // one before the program name, tested as it stands.
         {{out + "//7z", gradebook, "", out}, std::nullopt},
@@ -47,6 +53,28 @@ TEST(InputChecks, ReportOnlyTheFirstFailureInTheirFixedOrder) {
         EXPECT_EQ(firstFailedInputCheck(c.inputs), c.message)
             << c.inputs.sevenZipCommand << " | " << c.inputs.gradebook << " | "
             << c.inputs.rubric << " | " << c.inputs.outputDir;
+    }
+}
+
+TEST(InputChecks, FindSevenZipUnderAnyOfItsNames) {
+    struct Case {
+        std::vector<std::string> installed;
+        std::string used;  // empty: none, the check fails
+    };
+    const Case cases[] = {
+        {{"7z", "7zz", "7za"}, "7z"},
+        {{"7zz", "7za"}, "7zz"},
+        {{"7za"}, "7za"},
+        {{"7zr"}, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const std::string& name : c.installed) writeFile(dir / name, "");
+        writeFile(dir / "grades.zip", "");
+        const RunInputs inputs{dir / "7z", dir / "grades.zip", "", dir.path().string()};
+        SCOPED_TRACE(c.installed.front());
+        EXPECT_EQ(sevenZipProgramFor(inputs.sevenZipCommand), dir / (c.used.empty() ? "7z" : c.used));
+        EXPECT_EQ(firstFailedInputCheck(inputs).has_value(), c.used.empty());
     }
 }
 

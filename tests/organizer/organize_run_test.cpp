@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace quillbox {
@@ -33,22 +35,48 @@ protected:
     }
 };
 
-TEST_F(OrganizeRunFrame, UnpacksTheGradebookDeletesItAndReportsSuccess) {
-    makeArchive(dir.path() / "grades.zip", dir.path() / "source", {"handouts", "marking scheme.pdf"});
+// The names the output directory holds: student folders, reports and
+// anything else, without the reports' times.
+std::vector<std::string> topLevelOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("Quillbox report - ")) name = "Quillbox report";
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(OrganizeRunFrame, SortsInAWorkFolderOfItsOwnAndDeletesTheGradebookLast) {
+    const std::string ann = "Essay_alee7_attempt_2024-03-01-10-00-00";
+    writeFile(dir / ("source/" + ann + ".txt"), "Name: Ann Lee (alee7)\n");
+    writeFile(dir / ("source/" + ann + "_brief.md"), "brief");
+    makeArchive(dir.path() / "grades.zip", dir.path() / "source",
+                {ann + ".txt", ann + "_brief.md"});
     ui.setProgressMaximum(10);
     ui.value = 7;  // left over from an earlier run
 
     const RunReport report = organizeRun(inputs(dir / "grades.zip"), runner, ui);
 
-    EXPECT_EQ(report.outcome, RunOutcome::Succeeded);
-    EXPECT_EQ(filesUnder(dir.path() / "out"),
-              (decltype(filesUnder({})){{"handouts/brief.md", "brief"},
-                                        {"marking scheme.pdf", "scheme"}}));
+    EXPECT_EQ(report.outcome, RunOutcome::Succeeded) << report.finalMessage;
+    EXPECT_EQ(filesUnder(dir.path() / "out" / "Ann Lee"),
+              (decltype(filesUnder({})){{ann + ".txt", "Name: Ann Lee (alee7)\n"},
+                                        {ann + "_brief.md", "brief"}}));
+    // The work folder went once it was empty; the report stays.
+    EXPECT_EQ(topLevelOf(dir.path() / "out"),
+              (std::vector<std::string>{"Ann Lee", "Quillbox report"}));
+    EXPECT_FALSE(report.workFolderKept);
+    EXPECT_NE(readFile(report.reportPath).find(ann + "_brief.md"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path() / "grades.zip"));
     EXPECT_EQ(ui.value, 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Gradebook Successfully unpacked");
-    EXPECT_EQ(ui.messages[0].kind, MessageKind::RunSucceeded);
+    ASSERT_EQ(ui.messages.size(), 2u);  // the copy command's box, then the end
+    const std::string& message = ui.messages[1].text;
+    EXPECT_TRUE(message.starts_with("Gradebook Successfully unpacked\n\n")) << message;
+    EXPECT_NE(message.find("1 student sorted, 2 files moved, 0 archives unpacked."),
+              std::string::npos) << message;
+    EXPECT_NE(message.find(report.reportPath), std::string::npos) << message;
+    EXPECT_EQ(ui.messages[1].kind, MessageKind::RunSucceeded);
     ASSERT_FALSE(ui.consoleLines.empty());
     EXPECT_EQ(ui.consoleLines[0], "Found the following zip files:");
 
@@ -57,6 +85,47 @@ TEST_F(OrganizeRunFrame, UnpacksTheGradebookDeletesItAndReportsSuccess) {
     EXPECT_EQ(organizeRun(inputs(dir / "grades.zip"), runner, again).outcome,
               RunOutcome::InputRejected);
     EXPECT_EQ(again.messages.at(0).text, "gradebook file specified not found...: " + (dir / "grades.zip"));
+}
+
+TEST_F(OrganizeRunFrame, NeverTouchesWhatTheOutputDirectoryAlreadyHeld) {
+    // A downloads folder: the user's own files, one of them an archive
+    // whose name holds a student's code, and a folder named like the
+    // student's.
+    const fs::path out = dir.path() / "out";
+    writeFile(out / "2023 backup alee7.zip", "the user's backup");
+    writeFile(out / "feedback for alee7.docx", "the user's feedback");
+    writeFile(out / "notes.txt", "Name: Not A Student (alee7)\n");
+    const auto before = filesUnder(out);
+
+    const std::string ann = "Essay_alee7_attempt_2024-03-01-10-00-00";
+    writeFile(dir / ("source/" + ann + ".txt"), "Name: Ann Lee (alee7)\n");
+    fs::create_directories(dir.path() / "source/code");
+    writeFile(dir / "source/code/main.c", "int main;");
+    makeArchive(dir.path() / ("source/" + ann + "_code.zip"), dir.path() / "source", {"code"});
+    makeArchive(dir.path() / "grades.zip", dir.path() / "source", {ann + ".txt", ann + "_code.zip"});
+
+    const RunReport report = organizeRun(inputs(dir / "grades.zip"), runner, ui);
+
+    EXPECT_EQ(report.outcome, RunOutcome::Succeeded) << report.finalMessage;
+    for (const auto& [name, contents] : before) EXPECT_EQ(readFile(out / name), contents) << name;
+    EXPECT_EQ(readFile(out / "Ann Lee" / "code" / "main.c"), "int main;");
+    EXPECT_EQ(topLevelOf(out),
+              (std::vector<std::string>{"2023 backup alee7.zip", "Ann Lee", "Quillbox report",
+                                        "feedback for alee7.docx", "notes.txt"}));
+}
+
+TEST_F(OrganizeRunFrame, AGradebookWithoutInformationFilesIsNoSuccess) {
+    makeArchive(dir.path() / "grades.zip", dir.path() / "source", {"handouts", "marking scheme.pdf"});
+
+    const RunReport report = organizeRun(inputs(dir / "grades.zip"), runner, ui);
+
+    EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
+    EXPECT_TRUE(fs::exists(dir.path() / "grades.zip"));
+    // What was unpacked all came from the kept gradebook: it goes again.
+    EXPECT_EQ(topLevelOf(dir.path() / "out"), (std::vector<std::string>{"Quillbox report"}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MessageKind::RunFailed);
+    EXPECT_NE(ui.messages[0].text.find("No information files"), std::string::npos);
 }
 
 TEST_F(OrganizeRunFrame, AFailedCheckShowsOneMessageAndTouchesNothing) {
@@ -93,6 +162,9 @@ TEST_F(OrganizeRunFrame, AGradebookThatDoesNotUnpackIsKeptAndTheRunSaysWhy) {
     EXPECT_NE(message.find(dir / "extraction1.log"), std::string::npos) << message;
     EXPECT_EQ(message.find("Successfully"), std::string::npos);
     EXPECT_TRUE(ui.consoleLines.empty()) << "nothing was scanned";
+    // Nothing half unpacked stays; the report says what 7-Zip said.
+    EXPECT_EQ(topLevelOf(dir.path() / "out"), (std::vector<std::string>{"Quillbox report"}));
+    EXPECT_NE(readFile(report.reportPath).find("Cannot open the file as"), std::string::npos);
 }
 
 }  // namespace

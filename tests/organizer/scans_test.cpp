@@ -131,21 +131,39 @@ TEST(CodeOwnership, LongestCodeWinsThenTableOrder) {
     EXPECT_TRUE(ownership.studentsWithCode("").empty());
 }
 
-TEST(CodeOwnership, FindIndexLooksAtFileNamesOnlyAndTakesTheFirstClaimed) {
-    const CodeOwnership ownership({"alee7", "alee71", "bchan2"});
-    const std::vector<std::string> zipFiles = {
-        "/marks/alee7/E_alee71_essay.zip",  // the directory part holds alee7
-        "/marks/alee7/E_bchan2_a.7z",
-        "/marks/alee7/E_alee7_first.zip",
-        "/marks/alee7/E_alee7_second.rar",
+TEST(CodeOwnership, TheDownloadsOwnNameDecides) {
+    // Cara and Dev work together; "s100000" is a prefix of both their
+    // codes; "a_lee" holds the separator itself.
+    const CodeOwnership ownership({"s1000001", "s1000002", "s100000", "a_lee", "alee7"});
+    const std::string date = "_attempt_2024-03-01-10-00-00";
+    struct Case {
+        std::string name;
+        std::string owner;  // empty: nobody
     };
-    const ClaimedTable table(zipFiles, ownership);
-    EXPECT_EQ(findIndex(table, "alee7"), 2);
-    EXPECT_EQ(findIndex(table, "alee71"), 0);
-    EXPECT_EQ(findIndex(table, "bchan2"), 1);
-    EXPECT_EQ(findIndex(table, "zz9"), -1);
-    EXPECT_EQ(findIndex(table, ""), -1);
-    EXPECT_EQ(findIndex(ClaimedTable({}, ownership), "alee7"), -1);
+    const Case cases[] = {
+        // The code in the name's code position owns it, whatever else it names.
+        {"Essay_s1000002" + date + "_group report s1000001 s1000002.pdf", "s1000002"},
+        {"Essay_s1000002" + date + "_group_s1000001_s1000002.zip", "s1000002"},
+        {"Essay_s1000001" + date + "_by s1000002.pdf", "s1000001"},
+        {"Essay_s100000" + date + "_s1000001.pdf", "s100000"},
+        {"Essay_s1000001" + date + ".txt", "s1000001"},
+        {"Essay 2_a_lee" + date + "_notes.md", "a_lee"},
+        // Only the first position counts; a later one is part of the name.
+        {"Essay_alee7" + date + "_Essay_s1000001" + date + "_x.pdf", "alee7"},
+        // The position names nobody in the class: nobody owns it.
+        {"Essay_zz99" + date + "_by alee7.pdf", ""},
+        // Not the form (a date cut short, no "_" before the code, a letter
+        // after the date): the whole-word rule, longest code first.
+        {"Essay_alee7_attempt_2024-03-01_s1000001.pdf", "s1000001"},
+        {"alee7" + date + "_x.pdf", "alee7"},
+        {"Essay_alee7" + date + "x_s1000002.pdf", "s1000002"},
+        {"group s1000001 s1000002.pdf", "s1000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto owner = ownership.ownerCode(c.name);
+        EXPECT_EQ(owner ? std::string(*owner) : std::string(), c.owner);
+    }
 }
 
 TEST(CodeOwnership, RemainingFilesAreClaimedRegularFilesOfOtherKinds) {
@@ -157,7 +175,7 @@ TEST(CodeOwnership, RemainingFilesAreClaimedRegularFilesOfOtherKinds) {
     const Case cases[] = {
         {{"E_alee7_essay.docx", "/o/E_alee7_essay.docx", EntryType::RegularFile}, true},
         {{"E_alee7_essay", "/o/E_alee7_essay", EntryType::RegularFile}, true},
-        {{"E_alee7_notes.txt", "/o/E_alee7_notes.txt", EntryType::RegularFile}, false},
+        {{"E_alee7_notes.txt", "/o/E_alee7_notes.txt", EntryType::RegularFile}, true},
         {{"E_alee7_a.zip", "/o/E_alee7_a.zip", EntryType::RegularFile}, false},
         {{"E_alee7_a.7z", "/o/E_alee7_a.7z", EntryType::RegularFile}, false},
         {{"E_alee7_a.rar", "/o/E_alee7_a.rar", EntryType::RegularFile}, false},

@@ -89,8 +89,10 @@ protected:
 
     std::set<std::string> topLevelOfOutput() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            names.insert(name.starts_with("Quillbox report - ") ? "Quillbox report" : name);
+        }
         return names;
     }
 
@@ -98,6 +100,7 @@ protected:
         const std::string rubricCopy = "_rubric.docx";
         const std::vector<std::pair<std::string, std::string>> expected = {
             {"Ann Lee/" + annPrefix + ".txt", ""},
+            {"Ann Lee/" + annPrefix + "_notes.txt", "My notes for the essay\r\n"},
             {"Ann Lee/Ann Lee" + rubricCopy, "the rubric"},
             {"Ann Lee/essay/draft.docx", "Ann's draft"},
             {"Ann Lee/essay/refs/sources.txt", "Ann's sources"},
@@ -146,34 +149,55 @@ protected:
     RecordingUi ui;
 };
 
-TEST_F(GradebookTest, EveryStudentGetsAFolderAndTheRarHandInStaysListed) {
+TEST_F(GradebookTest, ARarHandInThatDoesNotUnpackJoinsItsOwnersFolder) {
     buildGradebook(true);
     const RunReport report = organize();
 
-    EXPECT_FALSE(fs::exists(gradebook));
     expectStudentFolders();
     expectNothingLost();
-    // The student's own notes and the archive 7-Zip could not unpack stay.
+    const std::string rar = alPrefix + "_old.rar";
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out) / "Al Lee" / rar));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(out) / "Ann Lee" / (annPrefix + "_notes.txt")));
+    // The run had a failure: the gradebook and the (otherwise empty) work
+    // folder stay, for running again once RAR support is installed.
+    EXPECT_TRUE(fs::exists(gradebook));
     EXPECT_EQ(topLevelOfOutput(),
-              (std::set<std::string>{"Al Lee", "Ann Lee", "Bo Chan", "Cy Dee",
-                                     annPrefix + "_notes.txt", alPrefix + "_old.rar"}));
+              (std::set<std::string>{"Al Lee", "Ann Lee", "Bo Chan", "Cy Dee", "Quillbox report",
+                                     "Unsorted from gradebook_Essay 1.zip"}));
 
     EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
     ASSERT_EQ(report.failures.failedSteps().size(), 1u);
-    const std::string rarUnpack = report.failures.failedSteps()[0].commandText;
-    EXPECT_EQ(rarUnpack, "/usr/bin/7z x \"" + out + "/" + alPrefix + "_old.rar\" -o\"" + out +
-                             "/Al Lee\" -y > extraction1.log");
+    const FailedStep& failed = report.failures.failedSteps()[0];
+    EXPECT_EQ(failed.commandText,
+              "/usr/bin/7z x \"" + report.workFolder + "/" + rar + "\" -o\"" + out + "/Al Lee/" +
+                  freshFolderNameFor(rar) + "\" -y > extraction1.log");
+    EXPECT_NE(failed.reason.find("p7zip-rar"), std::string::npos) << failed.reason;
     EXPECT_TRUE(report.failures.unsortedInfoFiles().empty());
+    EXPECT_TRUE(report.failures.leftEntries().empty());
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
-    EXPECT_NE(ui.messages.back().text.find(rarUnpack), std::string::npos);
-    EXPECT_NE(ui.messages.back().text.find("left where they were"), std::string::npos);
-    for (const auto& message : ui.messages) EXPECT_NE(message.text, successMessage);
+    EXPECT_NE(ui.messages.back().text.find(failed.commandText), std::string::npos);
+    EXPECT_NE(ui.messages.back().text.find(report.workFolder), std::string::npos);
 
     // Three of five steps for each student, two for each archive tried.
     EXPECT_EQ(ui.maximum, 20);
     EXPECT_EQ(ui.highestValue, 18);
     EXPECT_EQ(ui.value, 0);
+
+    // Running again tries the archive where it lies, and changes nothing
+    // else: no second copy of anything.
+    const auto before = testing::filesUnder(out);
+    const RunReport again = organize();
+    EXPECT_EQ(again.outcome, RunOutcome::CompletedWithFailures);
+    ASSERT_EQ(again.failures.failedSteps().size(), 1u);
+    EXPECT_NE(again.failures.failedSteps()[0].commandText.find("/Al Lee/" + rar + "\""),
+              std::string::npos);
+    auto after = testing::filesUnder(out);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with("Quillbox report"); });
+    auto beforeWithoutReports = before;
+    std::erase_if(beforeWithoutReports,
+                  [](const auto& file) { return file.first.starts_with("Quillbox report"); });
+    EXPECT_EQ(after, beforeWithoutReports);
 }
 
 TEST_F(GradebookTest, AGradebookThatSortsCleanlyEndsInSuccess) {
@@ -182,15 +206,18 @@ TEST_F(GradebookTest, AGradebookThatSortsCleanlyEndsInSuccess) {
 
     expectStudentFolders();
     expectNothingLost();
-    EXPECT_EQ(topLevelOfOutput(), (std::set<std::string>{"Al Lee", "Ann Lee", "Bo Chan", "Cy Dee",
-                                                         annPrefix + "_notes.txt"}));
+    EXPECT_EQ(topLevelOfOutput(),
+              (std::set<std::string>{"Al Lee", "Ann Lee", "Bo Chan", "Cy Dee", "Quillbox report"}));
+    EXPECT_FALSE(fs::exists(gradebook));
     EXPECT_EQ(report.outcome, RunOutcome::Succeeded);
-    EXPECT_EQ(ui.messages.back().text, successMessage);
+    EXPECT_TRUE(ui.messages.back().text.starts_with(successMessage));
+    const std::string work = report.workFolder;
     EXPECT_EQ(copyMessages(),
               (std::vector<std::string>{
-                  "copy \"" + out + "/" + alPrefix + "_essay.docx\" \"" + out + "/Al Lee/\"",
-                  "copy \"" + out + "/" + boPrefix + "_figure 1.png\" \"" + out + "/Bo Chan/\"",
-                  "copy \"" + out + "/" + cyPrefix + "_report.pdf\" \"" + out + "/Cy Dee/\""}));
+                  "copy \"" + work + "/" + alPrefix + "_essay.docx\" \"" + out + "/Al Lee/\"",
+                  "copy \"" + work + "/" + annPrefix + "_notes.txt\" \"" + out + "/Ann Lee/\"",
+                  "copy \"" + work + "/" + boPrefix + "_figure 1.png\" \"" + out + "/Bo Chan/\"",
+                  "copy \"" + work + "/" + cyPrefix + "_report.pdf\" \"" + out + "/Cy Dee/\""}));
     EXPECT_EQ(ui.consoleLines, (std::vector<std::string>{"Found the following zip files:",
                                                          "Finished finding all user Codes"}));
     EXPECT_EQ(ui.maximum, 20);

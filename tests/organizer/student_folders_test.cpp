@@ -35,11 +35,15 @@ public:
     std::vector<Stage> stages;
 };
 
-// An unpacked gradebook in a temporary output directory, sorted with a
-// runner that records instead of acting.
+// An unpacked gradebook in a work folder inside a temporary output
+// directory, sorted with a runner that records instead of acting (so
+// everything also stays in the work folder, as left entries).
 class SortingTest : public ::testing::Test {
 protected:
-    std::string path(const std::string& name) const { return out + "/" + name; }
+    SortingTest() { fs::create_directory(work); }
+
+    std::string path(const std::string& name) const { return work + "/" + name; }
+    std::string folderPath(const std::string& folder) const { return out + "/" + folder; }
 
     void infoFile(const std::string& code, const std::string& firstLine,
                   const std::string& attempt = "2024-03-01") {
@@ -48,24 +52,37 @@ protected:
     }
     void handIn(const std::string& name) { writeFile(path(name), "contents of " + name); }
 
-    void sort(const std::string& rubric = "") {
-        sortIntoStudentFolders({out, rubric, SevenZip::fromProgramPath("/usr/bin/7z")}, runner,
-                               ui, failures);
+    void sort(const std::string& rubric = "", std::set<std::string> earlierWork = {}) {
+        const SortingInputs inputs{out, work, rubric, SevenZip::fromProgramPath("/usr/bin/7z"), 1};
+        const DirectoryListing listing = listDirectory(work);
+        const WorkFolderScan scan = scanWorkFolder(listing.entries, failures);
+        record = recordFor(scan, listing.entries, inputs);
+        record.foldersWithEarlierWork.merge(earlierWork);
+        sortIntoStudentFolders(inputs, record, runner, ui, failures);
     }
 
-    std::string mkdir(const std::string& folder) { return "mkdir " + quoted(path(folder)); }
+    std::string mkdir(const std::string& folder) { return "mkdir " + quoted(folderPath(folder)); }
     std::string moveIn(const std::string& file, const std::string& folder, bool trailing) {
-        return "copy " + quoted(path(file)) + " " + quoted(path(folder) + (trailing ? "/" : ""));
+        return "copy " + quoted(path(file)) + " " + quoted(folderPath(folder) + (trailing ? "/" : ""));
     }
     std::string del(const std::string& file) { return "del " + quoted(path(file)); }
+    std::string fresh(const std::string& archive, const std::string& folder) {
+        return folderPath(folder) + "/" + freshFolderNameFor(archive);
+    }
     std::string unpack(const std::string& archive, const std::string& folder) {
-        return "/usr/bin/7z x " + quoted(path(archive)) + " -o" + quoted(path(folder)) +
+        return "/usr/bin/7z x " + quoted(path(archive)) + " -o" + quoted(fresh(archive, folder)) +
                " -y > extraction1.log";
+    }
+    std::string place(const std::string& archive, const std::string& folder,
+                      const std::string& subfolder = "") {
+        if (subfolder.empty())
+            return "move " + quoted(fresh(archive, folder) + "/*") + " " + quoted(folderPath(folder) + "/");
+        return "move " + quoted(fresh(archive, folder)) + " " + quoted(folderPath(folder) + "/" + subfolder);
     }
     std::string rubricCopy(const std::string& rubric, const std::string& folder,
                            const std::string& extension) {
         return "copy " + quoted(rubric) + " " +
-               quoted(path(folder) + "/" + folder + "_rubric" + extension);
+               quoted(folderPath(folder) + "/" + folder + "_rubric" + extension);
     }
 
     std::vector<std::string> copyMessages() const {
@@ -89,11 +106,18 @@ protected:
         return steps;
     }
 
+    // Nothing failed; what the recording runner did not move is still left.
+    bool nothingFailed() const {
+        return failures.failedSteps().empty() && failures.unsortedInfoFiles().empty();
+    }
+
     TempDir dir;
     std::string out = dir.path().string();
+    std::string work = out + "/Unsorted from grades.zip";
     RecordingRunner runner;
     StageRecordingUi ui;
     RunFailures failures;
+    RunRecord record;
 };
 
 TEST_F(SortingTest, AnnLeeAndBoChan) {
@@ -121,6 +145,7 @@ TEST_F(SortingTest, AnnLeeAndBoChan) {
                   del(boInfo),
                   rubricCopy("/forms/marking rubric.v2.docx", "Bo Chan", ".docx"),
                   unpack(annZip, "Ann Lee"),
+                  place(annZip, "Ann Lee"),
                   del(annZip),
                   mkdir("Bo Chan"),
                   moveIn(boFigure, "Bo Chan", true),
@@ -140,7 +165,7 @@ TEST_F(SortingTest, AnnLeeAndBoChan) {
                                              {stageArchives, 2, 2},
                                              {stageRemainingFiles, 1, 2},
                                              {stageRemainingFiles, 2, 2}}));
-    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(nothingFailed());
 }
 
 TEST_F(SortingTest, ProgressCountsFiveStepsPerStudentAtMost) {
@@ -169,7 +194,7 @@ TEST_F(SortingTest, NoInformationFiles) {
     EXPECT_EQ(ui.maximum, 0);
     EXPECT_TRUE(runner.commands.empty());
     EXPECT_EQ(ui.consoleLines, (std::vector<std::string>{"Finished finding all user Codes"}));
-    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(nothingFailed());
 }
 
 TEST_F(SortingTest, OnlyInformationFilesBecomeStudents) {
@@ -186,7 +211,7 @@ TEST_F(SortingTest, OnlyInformationFilesBecomeStudents) {
     writeFile(path("Essay 1_rubric_alee71.txt"), "Name: Al Lee (alee71)\n");
 
     RunFailures scanFailures;
-    const PathTables tables = scanOutputDirectory(listDirectory(out).entries, scanFailures);
+    const PathTables tables = scanWorkFolder(listDirectory(work).entries, scanFailures).tables;
     EXPECT_EQ(tables.txtFiles, (std::vector<std::string>{path("Essay 1_alee7_attempt_2024-03-01.txt")}));
     EXPECT_EQ(tables.studentNames, (std::vector<std::string>{"Ann Lee"}));
     EXPECT_EQ(tables.userCodes, (std::vector<std::string>{"alee7"}));
@@ -195,8 +220,16 @@ TEST_F(SortingTest, OnlyInformationFilesBecomeStudents) {
 
     sort();
     EXPECT_EQ(ui.maximum, 5);
-    EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(runner.commands.size(), 3u);  // mkdir, copy, del of the one information file
+    EXPECT_TRUE(nothingFailed());
+    // The information file, then Ann's own .txt files as remaining files.
+    EXPECT_EQ(runner.commands,
+              (std::vector<std::string>{
+                  mkdir("Ann Lee"), moveIn("Essay 1_alee7_attempt_2024-03-01.txt", "Ann Lee", false),
+                  del("Essay 1_alee7_attempt_2024-03-01.txt"), mkdir("Ann Lee"),
+                  moveIn("Essay 1_alee7_attempt_2024-03-01_notes.txt", "Ann Lee", true),
+                  del("Essay 1_alee7_attempt_2024-03-01_notes.txt"), mkdir("Ann Lee"),
+                  moveIn("Essay 1_alee7_attempt_2024-03-01_todo.txt", "Ann Lee", true),
+                  del("Essay 1_alee7_attempt_2024-03-01_todo.txt")}));
 }
 
 TEST_F(SortingTest, FolderNames) {
@@ -283,10 +316,10 @@ TEST_F(SortingTest, TheLongestCodeClaimsAFile) {
     EXPECT_LT(alIndex, annIndex);
     for (const std::string& command : runner.commands)
         EXPECT_EQ(command.find("_folder"), std::string::npos) << command;
-    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(nothingFailed());
 }
 
-TEST_F(SortingTest, TwoAttemptsShareAFolderOneRubricCopyAndOneArchive) {
+TEST_F(SortingTest, TwoAttemptsShareAFolderAndOneRubricCopyAndKeepTheirArchivesApart) {
     infoFile("alee7", "Name: Ann Lee (alee7)", "2024-03-01");
     infoFile("alee7", "Name: Ann Lee (alee7)", "2024-03-02");
     handIn("Essay 1_alee7_attempt_2024-03-01_a.zip");
@@ -301,13 +334,19 @@ TEST_F(SortingTest, TwoAttemptsShareAFolderOneRubricCopyAndOneArchive) {
         mkdir("Ann Lee"),
         moveIn("Essay 1_alee7_attempt_2024-03-02.txt", "Ann Lee", false),
         del("Essay 1_alee7_attempt_2024-03-02.txt"),
-        // The first archive only; the second stays.
+        // Every archive, each into a subfolder of its own, so attempts never mix.
         unpack("Essay 1_alee7_attempt_2024-03-01_a.zip", "Ann Lee"),
+        place("Essay 1_alee7_attempt_2024-03-01_a.zip", "Ann Lee", "Essay 1_alee7_attempt_2024-03-01_a"),
         del("Essay 1_alee7_attempt_2024-03-01_a.zip"),
+        unpack("Essay 1_alee7_attempt_2024-03-02_b.zip", "Ann Lee"),
+        place("Essay 1_alee7_attempt_2024-03-02_b.zip", "Ann Lee", "Essay 1_alee7_attempt_2024-03-02_b"),
+        del("Essay 1_alee7_attempt_2024-03-02_b.zip"),
     };
     EXPECT_EQ(runner.commands, expected);
-    EXPECT_EQ(ui.value, 8);  // the shared rubric copy counts as done
-    EXPECT_TRUE(failures.empty());
+    // The extra archive adds its two steps; the shared rubric copy counts as done.
+    EXPECT_EQ(ui.maximum, 12);
+    EXPECT_EQ(ui.value, 10);
+    EXPECT_TRUE(nothingFailed());
 }
 
 TEST_F(SortingTest, FailedCommandsKeepTheirSourceAndAreListed) {
@@ -334,8 +373,16 @@ TEST_F(SortingTest, FailedCommandsKeepTheirSourceAndAreListed) {
         return std::count(runner.commands.begin(), runner.commands.end(), command);
     };
     EXPECT_EQ(ran(del(annInfo)), 0);
-    EXPECT_EQ(ran(del(boZip)), 0);
     EXPECT_EQ(ran(del(boReport)), 0);
+    // The archive that did not unpack joins Bo's folder as it is, and the
+    // record says where, before it moves.
+    const auto recordWritten = std::find(runner.commands.begin(), runner.commands.end(),
+                                         "write " + quoted(path(".quillbox-record")));
+    const auto parked = std::find(runner.commands.begin(), runner.commands.end(),
+                                  moveIn(boZip, "Bo Chan", true));
+    EXPECT_LT(recordWritten, parked);
+    EXPECT_EQ(ran(del(boZip)), 1);
+    EXPECT_EQ(record.parked, (std::vector<RunRecord::Parked>{{"Bo Chan", boZip}}));
     // Ann's folder is there; her other steps go on.
     EXPECT_EQ(ran(del("Essay 1_alee7_attempt_2024-03-01_essay.zip")), 1);
     EXPECT_EQ(ran(del("Essay 1_alee7_attempt_2024-03-01_report.docx")), 1);
@@ -381,7 +428,7 @@ TEST_F(SortingTest, ManyStudents) {
     EXPECT_EQ(ui.messages.size(), static_cast<std::size_t>(students));
     EXPECT_EQ(ui.messages.back().text,
               moveIn("Essay 1_s100449_attempt_2024-03-01_essay.docx", "Student s100449", true));
-    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(nothingFailed());
 }
 
 }  // namespace

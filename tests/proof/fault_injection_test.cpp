@@ -5,11 +5,13 @@
 #include "cli_process.h"
 #include "fault_injecting_runner.h"
 #include "gradebook_inventory.h"
+#include "paths.h"
 #include "proof_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -57,6 +59,23 @@ protected:
         EXPECT_EQ(report.outcome, RunOutcome::Succeeded) << report.finalMessage;
         EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
         for (const StepKind kind : allStepKinds) stepCounts[kind] = counting.stepsSeen(kind);
+        referenceTree = treeWithoutReports(workspace.output);
+    }
+
+    // Every file under `output` is whole: one of the gradebook's files or
+    // members, the rubric, or a report.
+    static void expectNothingCutShort(const fs::path& output) {
+        std::set<std::string> whole = {readFile(sampleRubric)};
+        for (const GradebookFile& file : inventory) {
+            whole.insert(file.contents);
+            whole.insert(file.memberContents.begin(), file.memberContents.end());
+        }
+        for (const auto& [path, contents] : filesUnder(output)) {
+            if (fs::path(path).filename().string().starts_with("Quillbox report - ") ||
+                fs::path(path).filename() == ".quillbox-record")
+                continue;
+            EXPECT_TRUE(whole.contains(contents)) << "cut short or foreign: " << path;
+        }
     }
 
     static void TearDownTestSuite() { suiteDir.reset(); }
@@ -81,6 +100,7 @@ protected:
     static inline std::string sampleRubric;
     static inline std::vector<GradebookFile> inventory;
     static inline std::map<StepKind, int> stepCounts;
+    static inline std::set<std::string> referenceTree;
 };
 
 TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
@@ -100,27 +120,40 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
     ASSERT_TRUE(runner.failedCommandText().has_value());
     const std::string& failed = *runner.failedCommandText();
     SCOPED_TRACE(failed);
-
-    EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
     ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
     EXPECT_EQ(ui.messages.back().text, report.finalMessage);
     EXPECT_NE(report.finalMessage.find("injected failure"), std::string::npos)
         << report.finalMessage;
-    for (const auto& message : ui.messages) EXPECT_NE(message.text, successMessage);
     EXPECT_EQ(ui.value, 0);
 
-    // The gradebook's own unpack comes first of its kind.
-    if (GetParam().kind == StepKind::Unpack && GetParam().place == Place::First) {
-        EXPECT_NE(failed.find(" x \"" + workspace.gradebook + "\""), std::string::npos);
+    if (failed.find("Quillbox report - ") != std::string::npos) {
+        // The report is written last, when the work is done.
+        EXPECT_EQ(report.outcome, RunOutcome::Succeeded);
+        EXPECT_FALSE(fs::exists(workspace.gradebook));
+        EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
+        EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
+        for (const auto& message : ui.messages)
+            EXPECT_FALSE(message.text.starts_with(successMessage));
+        // The gradebook goes last, only when everything went well.
         ASSERT_TRUE(fs::exists(workspace.gradebook));
         EXPECT_EQ(readFile(workspace.gradebook), originalGradebook);
-        EXPECT_TRUE(fs::is_empty(workspace.output));
-        EXPECT_NE(report.finalMessage.find(workspace.gradebook), std::string::npos);
-        EXPECT_NE(report.finalMessage.find("not deleted"), std::string::npos);
-    } else {
-        EXPECT_NE(report.finalMessage.find(failed), std::string::npos) << report.finalMessage;
-        EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
+        if (report.workFolderKept) {
+            EXPECT_NE(report.finalMessage.find(failed), std::string::npos) << report.finalMessage;
+            EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
+        }
+    }
+    expectNothingCutShort(workspace.output);
+
+    // Once the cause is gone, running again finishes the job, exactly as
+    // a run without the failure would have.
+    if (report.outcome == RunOutcome::CompletedWithFailures) {
+        DirectCommandRunner again;
+        RecordingUi againUi;
+        const RunReport second = workspace.organize(again, againUi);
+        EXPECT_EQ(second.outcome, RunOutcome::Succeeded) << second.finalMessage;
+        EXPECT_EQ(treeWithoutReports(workspace.output), referenceTree);
     }
 }
 
@@ -137,13 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{StepKind::Delete, Place::Last},
                       FaultCase{StepKind::Unpack, Place::First},
                       FaultCase{StepKind::Unpack, Place::Middle},
-                      FaultCase{StepKind::Unpack, Place::Last}),
+                      FaultCase{StepKind::Unpack, Place::Last},
+                      FaultCase{StepKind::Place, Place::First},
+                      FaultCase{StepKind::Place, Place::Middle},
+                      FaultCase{StepKind::Place, Place::Last},
+                      FaultCase{StepKind::Write, Place::First},
+                      FaultCase{StepKind::Write, Place::Middle},
+                      FaultCase{StepKind::Write, Place::Last}),
     caseName);
 
 
 // quillbox-cli meets faults the file system itself makes: a file stands
 // where one student's folder goes, and another student's folder already
-// holds a different file under the name of one of their hand-ins.
+// holds a different file under the name of one of their hand-ins, which
+// then comes in beside it, renamed.
 TEST(CliFaultTest, FailedStepsExitWithOneListThemAndKeepEveryFile) {
     Workspace workspace;
     const std::string manifest = workspace.root / "manifest.tsv";
@@ -174,15 +214,41 @@ TEST(CliFaultTest, FailedStepsExitWithOneListThemAndKeepEveryFile) {
     const std::string folderPath = workspace.output.string() + "/";
     EXPECT_NE(result.err.find("mkdir \"" + folderPath + blocked + "\""), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("copy \"" + folderPath + clashingFile + "\" \"" + folderPath +
-                              clashing + "/\""),
-              std::string::npos)
-        << result.err;
     EXPECT_EQ(result.out.find(successMessage), std::string::npos);
     EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
     EXPECT_EQ(readFile(workspace.output / blocked), "not a folder");
     EXPECT_EQ(readFile(workspace.output / clashing / clashingFile), "the teacher's own file");
-    EXPECT_TRUE(fs::exists(workspace.output / clashingFile));
+    const std::string renamed = numberedName(clashingFile, 1, false);
+    EXPECT_TRUE(fs::is_regular_file(workspace.output / clashing / renamed));
+    // The report says where it went, and the program says where the report is.
+    const auto reportAt = result.err.find("The full report: ");
+    ASSERT_NE(reportAt, std::string::npos) << result.err;
+    std::string reportPath = result.err.substr(reportAt + 17);
+    reportPath = reportPath.substr(0, reportPath.find('\n'));
+    EXPECT_NE(readFile(reportPath).find("it arrived as " + renamed), std::string::npos);
+}
+
+// Every failure is named on the command line, however many there are.
+TEST(CliFaultTest, ListsEveryFailure) {
+    Workspace workspace;
+    const std::string manifest = workspace.root / "manifest.tsv";
+    makeSampleGradebook({"--students", "15", "--seed", "8", "--output", workspace.gradebook,
+                         "--manifest", manifest});
+    std::set<std::string> folders;
+    for (const ManifestEntry& entry : readSampleManifest(manifest)) folders.insert(entry.folder);
+    ASSERT_EQ(folders.size(), 15u);
+    for (const std::string& folder : folders) writeFile(workspace.output / folder, "in the way");
+
+    const CliRun result = runCli({"--gradebook", workspace.gradebook, "--output",
+                                  workspace.output.string()},
+                                 workspace.work);
+
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    for (const std::string& folder : folders)
+        EXPECT_NE(result.err.find("mkdir \"" + workspace.output.string() + "/" + folder + "\""),
+                  std::string::npos)
+            << folder;
+    EXPECT_EQ(result.err.find(" more"), std::string::npos) << result.err;
 }
 
 }  // namespace

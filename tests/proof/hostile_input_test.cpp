@@ -163,17 +163,25 @@ protected:
         return workspace.output.string() + "/" + name;
     }
 
+    std::string workPath(const std::string& name) const {
+        return outputPath("Unsorted from gradebook.zip/" + name);
+    }
+
     // What the output directory's top level must hold afterwards: the
-    // folders, and the files of students that could not be sorted.
+    // student folders, the work folder and the run's report.
     std::set<std::string> expectedTopLevel() const {
-        std::set<std::string> names{gradebookEscapee,
-                                    prefixOf("link10") + student("link10").archiveSuffix,
-                                    prefixOf("star11") + student("star11").archiveSuffix};
+        std::set<std::string> names{"Unsorted from gradebook.zip", "Quillbox report"};
+        for (const HostileStudent& s : students)
+            if (!s.folder.empty()) names.insert(s.folder);
+        return names;
+    }
+
+    // What stays in the work folder: the files of students who could not
+    // be given a folder, and what belongs to nobody.
+    std::set<std::string> expectedLeft() const {
+        std::set<std::string> names{gradebookEscapee};
         for (const HostileStudent& s : students) {
-            if (!s.folder.empty()) {
-                names.insert(s.folder);
-                continue;
-            }
+            if (!s.folder.empty()) continue;
             names.insert(prefixOf(s.code) + ".txt");
             for (const std::string& suffix : s.handInSuffixes) names.insert(prefixOf(s.code) + suffix);
             if (!s.archiveSuffix.empty()) names.insert(prefixOf(s.code) + s.archiveSuffix);
@@ -181,18 +189,21 @@ protected:
         return names;
     }
 
-    std::set<std::string> topLevelOfOutput() const {
+    static std::set<std::string> namesIn(const fs::path& folder) {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(workspace.output))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name == ".quillbox-record") continue;
+            names.insert(name.starts_with("Quillbox report - ") ? "Quillbox report" : name);
+        }
         return names;
     }
 
     // Nothing written outside the output directory but 7-Zip's log, the
-    // gradebook gone, no shell run anywhere, every file still there.
+    // gradebook kept (not everything could be sorted), no shell run
+    // anywhere, every file still there.
     void expectNothingEscapedRanOrWasLost() const {
         std::set<std::string> expectedTree = treeBefore;
-        expectedTree.erase("downloads/gradebook.zip");
         expectedTree.insert("work/extraction1.log");
         EXPECT_EQ(treeOf(workspace.root.path(), workspace.output), expectedTree);
 
@@ -204,7 +215,8 @@ protected:
                 << entry.path();
 
         EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
-        EXPECT_EQ(topLevelOfOutput(), expectedTopLevel());
+        EXPECT_EQ(namesIn(workspace.output), expectedTopLevel());
+        EXPECT_EQ(namesIn(workspace.output / "Unsorted from gradebook.zip"), expectedLeft());
     }
 
     Workspace workspace;
@@ -246,6 +258,13 @@ TEST_F(HostileGradebookTest, SortsWhatCanBeSortedAndListsTheRest) {
     EXPECT_EQ(readFile(clash / "Cla Sh_rubric.docx"), "the rubric");
     EXPECT_EQ(filesUnder(clash).size(), 4u);
 
+    // The archives that could not be unpacked joined their owners' folders.
+    for (const char* code : {"link10", "star11"}) {
+        const HostileStudent& s = student(code);
+        EXPECT_TRUE(fs::is_regular_file(workspace.output / s.folder / (prefixOf(code) + s.archiveSuffix)))
+            << code;
+    }
+
     // What could not be done: a folder name too long for the file system,
     // a rubric copy name likewise, an archive with links pointing out, a
     // "*" that 7-Zip would take as a wildcard; and the two names that are
@@ -255,22 +274,27 @@ TEST_F(HostileGradebookTest, SortsWhatCanBeSortedAndListsTheRest) {
     for (const FailedStep& step : report.failures.failedSteps())
         failedSteps.push_back(step.commandText);
     const std::string unpack = "/usr/bin/7z x \"";
+    const auto freshIn = [&](const std::string& folder, const std::string& archive) {
+        return outputPath(folder + "/" + freshFolderNameFor(archive));
+    };
+    const std::string links = prefixOf("link10") + "_links.zip";
+    const std::string project = prefixOf("star11") + "_project.7z";
     EXPECT_EQ(failedSteps,
               (std::vector<std::string>{
                   "copy \"" + workspace.rubric + "\" \"" +
                       outputPath(almostTooLongName + "/" + almostTooLongName + "_rubric.docx") +
                       "\"",
                   "mkdir \"" + outputPath(longName) + "\"",
-                  unpack + outputPath(prefixOf("link10") + "_links.zip") + "\" -o\"" +
-                      outputPath("Link Er") + "\" -y > extraction1.log",
-                  unpack + outputPath(prefixOf("star11") + "_project.7z") + "\" -o\"" +
-                      outputPath("Star*Name") + "\" -y > extraction1.log",
+                  unpack + workPath(links) + "\" -o\"" + freshIn("Link Er", links) +
+                      "\" -y > extraction1.log",
+                  unpack + workPath(project) + "\" -o\"" + freshIn("Star*Name", project) +
+                      "\" -y > extraction1.log",
               }));
     std::vector<std::string> unsorted;
     for (const UnsortedInfoFile& file : report.failures.unsortedInfoFiles())
         unsorted.push_back(file.path);
-    EXPECT_EQ(unsorted, (std::vector<std::string>{outputPath(prefixOf("dots3") + ".txt"),
-                                                  outputPath(prefixOf("empty4") + ".txt")}));
+    EXPECT_EQ(unsorted, (std::vector<std::string>{workPath(prefixOf("dots3") + ".txt"),
+                                                  workPath(prefixOf("empty4") + ".txt")}));
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
     for (const std::string& listed : failedSteps)
@@ -285,12 +309,12 @@ TEST_F(HostileGradebookTest, QuillboxCliShowsTheNamesAsTheyAreAndRunsNothing) {
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     expectNothingEscapedRanOrWasLost();
     for (const std::string& suffix : shellFileSuffixes) {
-        const std::string copy = "copy \"" + outputPath(prefixOf("eve1") + suffix) + "\" \"" +
+        const std::string copy = "copy \"" + workPath(prefixOf("eve1") + suffix) + "\" \"" +
                                  outputPath(shellFolder) + "/\"";
         EXPECT_NE(result.out.find(copy), std::string::npos) << copy;
     }
     EXPECT_NE(result.err.find("mkdir \"" + outputPath(longName) + "\""), std::string::npos);
-    EXPECT_NE(result.err.find(outputPath(prefixOf("dots3") + ".txt")), std::string::npos);
+    EXPECT_NE(result.err.find(workPath(prefixOf("dots3") + ".txt")), std::string::npos);
 }
 
 }  // namespace

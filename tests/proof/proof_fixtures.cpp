@@ -1,5 +1,7 @@
 #include "proof_fixtures.h"
 
+#include "gradebook_inventory.h"
+
 namespace fs = std::filesystem;
 
 namespace quillbox::testing {
@@ -15,9 +17,15 @@ Workspace::Workspace()
     fs::create_directories(root.path() / "forms");
 }
 
-RunReport Workspace::organize(CommandRunner& runner, RunUi& ui) const {
+RunReport Workspace::organize(CommandRunner& runner, RunUi& ui, int jobs) const {
     CurrentDirectory inWork(work);
-    return organizeRun({sevenZipProgram, gradebook, rubric, output.string()}, runner, ui);
+    return organizeRun({sevenZipProgram, gradebook, rubric, output.string()}, runner, ui, jobs);
+}
+
+std::set<std::string> treeWithoutReports(const fs::path& output) {
+    std::set<std::string> tree = treeOf(output);
+    std::erase_if(tree, [](const std::string& entry) { return entry.starts_with("Quillbox report - "); });
+    return tree;
 }
 
 }  // namespace quillbox::testing

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace quillbox::testing {
@@ -22,7 +23,11 @@ struct Workspace {
     std::string rubric;
 
     // The whole run over this workspace, from its current directory.
-    RunReport organize(CommandRunner& runner, RunUi& ui) const;
+    RunReport organize(CommandRunner& runner, RunUi& ui, int jobs = 1) const;
 };
+
+// The tree under an output directory without the runs' reports, whose
+// names hold the time: what two runs that did the same work share.
+std::set<std::string> treeWithoutReports(const std::filesystem::path& output);
 
 }  // namespace quillbox::testing

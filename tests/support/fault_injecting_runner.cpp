@@ -8,7 +8,10 @@ StepKind stepKindOf(CommandKind kind) {
     switch (kind) {
         case CommandKind::ExtractGradebook:
         case CommandKind::ExtractStudentArchive: return StepKind::Unpack;
-        case CommandKind::Delete: return StepKind::Delete;
+        case CommandKind::Delete:
+        case CommandKind::RemoveOwnFolder: return StepKind::Delete;
+        case CommandKind::PlaceUnpacked: return StepKind::Place;
+        case CommandKind::WriteFile: return StepKind::Write;
         case CommandKind::MakeFolder: return StepKind::MakeFolder;
         case CommandKind::CopyInfoFile:
         case CommandKind::CopyRubric:
@@ -23,6 +26,8 @@ const char* nameOf(StepKind kind) {
         case StepKind::Copy: return "Copy";
         case StepKind::Delete: return "Delete";
         case StepKind::Unpack: return "Unpack";
+        case StepKind::Place: return "Place";
+        case StepKind::Write: return "Write";
     }
     return "?";
 }

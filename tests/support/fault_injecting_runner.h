@@ -8,10 +8,12 @@
 
 namespace quillbox::testing {
 
-// The four kinds of step a fault can be injected into.
-enum class StepKind { MakeFolder, Copy, Delete, Unpack };
+// The kinds of step a fault can be injected into: writing covers the
+// run's record and its report, placing the members of an unpacked archive.
+enum class StepKind { MakeFolder, Copy, Delete, Unpack, Place, Write };
 inline constexpr std::array allStepKinds = {StepKind::MakeFolder, StepKind::Copy,
-                                            StepKind::Delete, StepKind::Unpack};
+                                            StepKind::Delete,     StepKind::Unpack,
+                                            StepKind::Place,      StepKind::Write};
 
 StepKind stepKindOf(CommandKind kind);
 const char* nameOf(StepKind kind);

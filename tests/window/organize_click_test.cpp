@@ -18,20 +18,33 @@ using quillbox::testing::DialogAnswers;
 using quillbox::testing::MyFormTest;
 using quillbox::testing::TempDir;
 
-// A gradebook with two hand-ins and no information files.
+// A gradebook of two students with one hand-in each.
 struct Gradebook {
     TempDir dir;
     std::string archive = dir / "gradebook.zip";
     std::string output = dir / "out";
+    static inline const std::string ann = "E_alee7_attempt_2026-12-01-10-00-00";
+    static inline const std::string bo = "E_bchan2_attempt_2026-12-01-11-00-00";
 
     Gradebook() {
         fs::create_directory(dir / "in");
         fs::create_directory(output);
-        quillbox::testing::writeFile(dir / "in/alee7_essay.docx", "Ann's essay");
-        quillbox::testing::writeFile(dir / "in/bchan2_notes.pdf", "Bo's notes");
-        quillbox::testing::makeArchive(archive, dir / "in", {"alee7_essay.docx", "bchan2_notes.pdf"});
+        using quillbox::testing::writeFile;
+        writeFile(dir / ("in/" + ann + ".txt"), "Name: Ann Lee (alee7)\n");
+        writeFile(dir / ("in/" + ann + "_essay.docx"), "Ann's essay");
+        writeFile(dir / ("in/" + bo + ".txt"), "Name: Bo Chan (bchan2)\n");
+        writeFile(dir / ("in/" + bo + "_notes.pdf"), "Bo's notes");
+        quillbox::testing::makeArchive(archive, dir / "in",
+                                       {ann + ".txt", ann + "_essay.docx", bo + ".txt", bo + "_notes.pdf"});
     }
 };
+
+// The files under `folder`, the runs' reports left out.
+std::vector<std::pair<std::string, std::string>> filesWithoutReports(const fs::path& folder) {
+    auto files = quillbox::testing::filesUnder(folder);
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with("Quillbox report - "); });
+    return files;
+}
 
 class OrganizeClickTest : public MyFormTest {
 protected:
@@ -81,10 +94,16 @@ TEST_F(OrganizeClickTest, UnpacksARealGradebookIntoTheOutputDirectory) {
 
     std::cout.flush();
     const std::string console = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(answers.messages, std::vector<std::string>{"Gradebook Successfully unpacked"});
-    EXPECT_EQ(quillbox::testing::filesUnder(gradebook.output),
-              (std::vector<std::pair<std::string, std::string>>{{"alee7_essay.docx", "Ann's essay"},
-                                                                {"bchan2_notes.pdf", "Bo's notes"}}));
+    ASSERT_EQ(answers.messages.size(), 3u);  // two copy commands, then the end
+    EXPECT_TRUE(answers.messages.back().starts_with("Gradebook Successfully unpacked\n"));
+    const std::string ann = Gradebook::ann;
+    const std::string bo = Gradebook::bo;
+    EXPECT_EQ(filesWithoutReports(gradebook.output),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Ann Lee/" + ann + ".txt", "Name: Ann Lee (alee7)\n"},
+                  {"Ann Lee/" + ann + "_essay.docx", "Ann's essay"},
+                  {"Bo Chan/" + bo + ".txt", "Name: Bo Chan (bchan2)\n"},
+                  {"Bo Chan/" + bo + "_notes.pdf", "Bo's notes"}}));
     EXPECT_FALSE(fs::exists(gradebook.archive));
     EXPECT_TRUE(fs::exists(workingDir / "extraction1.log"));
     EXPECT_NE(console.find("Found the following zip files:\n"), std::string::npos) << console;
@@ -128,11 +147,11 @@ TEST_F(OrganizeClickTest, SortsARealGradebookIntoOneFolderPerStudent) {
     clickOrganize();
 
     const std::string out = dir / "out";
-    EXPECT_EQ(answers.messages,
-              (std::vector<std::string>{
-                  "copy \"" + out + "/" + a + "bchan2_attempt_2026-12-02_notes.pdf\" \"" + out + "/Bo Chan/\"",
-                  "Gradebook Successfully unpacked"}));
-    EXPECT_EQ(quillbox::testing::filesUnder(out),
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[0], "copy \"" + out + "/Unsorted from gradebook.7z/" + a +
+                                       "bchan2_attempt_2026-12-02_notes.pdf\" \"" + out + "/Bo Chan/\"");
+    EXPECT_TRUE(answers.messages[1].starts_with("Gradebook Successfully unpacked\n"));
+    EXPECT_EQ(filesWithoutReports(out),
               (std::vector<std::pair<std::string, std::string>>{
                   {"Ann Lee/Ann Lee_rubric.docx", "rubric"},
                   {"Ann Lee/" + a + "alee7_attempt_2026-12-01.txt", "Name: Ann Lee (alee7)\r\nDate\r\n"},
@@ -142,8 +161,8 @@ TEST_F(OrganizeClickTest, SortsARealGradebookIntoOneFolderPerStudent) {
                   {"Bo Chan/" + a + "bchan2_attempt_2026-12-02.txt", "Name: Bo Chan (bchan2)\n"},
                   {"Bo Chan/" + a + "bchan2_attempt_2026-12-02_notes.pdf", "Bo's notes"},
               }));
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2)
-        << "only the two student folders are left at the top";
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3)
+        << "only the two student folders and the report are left at the top";
     EXPECT_EQ(progressBar().Value.get(), 0);
     EXPECT_EQ(progressBar().Maximum.get(), 10);
 }
@@ -168,8 +187,8 @@ TEST_F(OrganizeClickTest, WhileTheRunIsBusyTheWindowRefusesToCloseAndDropsInput)
     forms::Application::DoEvents();
 
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(answers.messages, std::vector<std::string>{"Gradebook Successfully unpacked"})
-        << "a click made during the run started another run";
+    ASSERT_EQ(answers.messages.size(), 3u) << "a click made during the run started another run";
+    EXPECT_TRUE(answers.messages.back().starts_with("Gradebook Successfully unpacked"));
     EXPECT_EQ(boxText("textBox1").toStdString(), gradebook.archive) << "typing during the run arrived";
     window()->close();
     EXPECT_FALSE(window()->isVisible()) << "the window no longer closes after the run";
