@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -289,6 +292,51 @@ TEST_F(RunnerTest, MovesAcrossFileSystemsByCopyThenDelete) {
     EXPECT_EQ(readFile(dir / "Ann Lee/a_alee7_essay.pdf"), "essay");
     EXPECT_FALSE(fs::exists(otherFs + "/a_alee7_essay.pdf"));
     fs::remove_all(otherFs);
+}
+
+// A copy killed halfway (a USB stick pulled, the program killed) leaves no
+// cut-short file under the real name; the next copy clears what it left.
+TEST_F(RunnerTest, AnInterruptedCopyLeavesNothingCutShort) {
+    // From another file system where there is one, as from a USB stick.
+    std::string sourceFolder = dir.path().string();
+    char pattern[] = "/dev/shm/quillbox-test-XXXXXX";
+    const bool otherFileSystem = fs::is_directory("/dev/shm") && ::mkdtemp(pattern) != nullptr;
+    if (otherFileSystem) sourceFolder = pattern;
+    const std::string source = sourceFolder + "/video.mp4";
+    std::string big(64 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i / 4096);
+    writeFile(source, big);
+    fs::create_directory(dir.path() / "Ann Lee");
+    const std::string target = dir / "Ann Lee/Ann Lee_rubric.mp4";
+    const Command copy = Command::copyRubric(source, dir.path().string(), "Ann Lee", ".mp4");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        runner.run(copy);
+        ::_exit(0);
+    }
+    // Killed once some of it has been written.
+    for (int i = 0; i < 20000; ++i) {
+        std::error_code error;
+        bool started = false;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "Ann Lee", error))
+            started = started || entry.file_size(error) > (1 << 20);
+        if (started) break;
+        ::usleep(100);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    EXPECT_FALSE(fs::exists(target) && fs::file_size(target) != big.size())
+        << "a cut-short copy stands under the real name";
+    ASSERT_TRUE(runner.run(copy).succeeded || fs::exists(target));
+    EXPECT_EQ(readFile(target), big);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "Ann Lee"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Ann Lee_rubric.mp4"}) << "a leftover stayed";
+    if (otherFileSystem) fs::remove_all(sourceFolder);
 }
 
 TEST_F(RunnerTest, DeletesFilesAndLinksButNeverFolders) {

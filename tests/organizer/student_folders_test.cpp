@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -429,6 +431,67 @@ TEST_F(SortingTest, ManyStudents) {
     EXPECT_EQ(ui.messages.back().text,
               moveIn("Essay 1_s100449_attempt_2024-03-01_essay.docx", "Student s100449", true));
     EXPECT_TRUE(nothingFailed());
+}
+
+}  // namespace
+}  // namespace quillbox
+
+namespace quillbox {
+namespace {
+
+// A file system that ignores case, as exFAT or NTFS on a USB stick do:
+// folder names that differ only in case are one folder.
+class CaseFoldingRunner : public testing::RecordingRunner {
+public:
+    CommandResult run(const Command& command) override {
+        CommandResult result = RecordingRunner::run(command);
+        if (command.kind() != CommandKind::MakeFolder || !result.succeeded) return result;
+        std::string folded = command.target();
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto [it, inserted] = inodes_.try_emplace(folded, inodes_.size() + 1);
+        result.identity = FileIdentity{1, it->second};
+        result.made = inserted;
+        return result;
+    }
+
+private:
+    std::map<std::string, std::uint64_t> inodes_;
+};
+
+TEST(CaseFolding, StudentsWhoseNamesDifferOnlyInCaseGetFoldersOfTheirOwn) {
+    TempDir dir;
+    const std::string work = dir / "Unsorted from grades.zip";
+    fs::create_directory(work);
+    const auto info = [&](const std::string& code, const std::string& name,
+                          const std::string& time = "10-00-00") {
+        writeFile(work + "/E_" + code + "_attempt_2024-03-01-" + time + ".txt",
+                  "Name: " + name + " (" + code + ")\n");
+    };
+    info("ads1", "Anna de Souza");
+    info("ads2", "Anna De Souza");
+    info("ads3", "ANNA DE SOUZA");
+    info("ads1", "Anna de souza", "11-00-00");  // the first student again, spelt otherwise
+
+    CaseFoldingRunner runner;
+    RecordingUi ui;
+    RunFailures failures;
+    const SortingInputs inputs{dir.path().string(), work, "", SevenZip::fromProgramPath("/usr/bin/7z"), 1};
+    const DirectoryListing listing = listDirectory(work);
+    RunRecord record = recordFor(scanWorkFolder(listing.entries, failures), listing.entries, inputs);
+    sortIntoStudentFolders(inputs, record, runner, ui, failures);
+
+    const auto movedTo = [&](const std::string& code, const std::string& folder,
+                             const std::string& time = "10-00-00") {
+        const std::string copy = "copy \"" + work + "/E_" + code + "_attempt_2024-03-01-" + time +
+                                 ".txt\" \"" + dir / folder + "\"";
+        return std::count(runner.commands.begin(), runner.commands.end(), copy) == 1;
+    };
+    EXPECT_TRUE(movedTo("ads1", "Anna de Souza"));
+    EXPECT_TRUE(movedTo("ads1", "Anna de souza", "11-00-00"));
+    EXPECT_TRUE(movedTo("ads2", "Anna De Souza (ads2)"));
+    EXPECT_TRUE(movedTo("ads3", "ANNA DE SOUZA (ads3)"));
+    EXPECT_TRUE(failures.failedSteps().empty());
+    EXPECT_TRUE(failures.unsortedInfoFiles().empty());
 }
 
 }  // namespace

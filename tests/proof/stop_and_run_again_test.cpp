@@ -1,0 +1,118 @@
+// A run stopped after any one of its commands, as a kill or a power cut
+// would stop it, and then run again with the same inputs, ends in exactly
+// the tree a run that was never stopped gives: nothing lost, nothing
+// doubled, every student complete.
+#include "cli_process.h"
+#include "proof_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace quillbox::testing {
+namespace {
+
+// Hands every command to a real runner and ends the run, by throwing, right
+// after the k-th (counted from 1; a move and the start of an extraction
+// count as one each).
+class StoppingRunner : public CommandRunner {
+public:
+    StoppingRunner(CommandRunner& inner, int stopAfter) : inner_(inner), stopAfter_(stopAfter) {}
+
+    CommandResult run(const Command& command) override {
+        CommandResult result = inner_.run(command);
+        counted();
+        return result;
+    }
+    MoveResult move(const Command& copy, const Command& removal) override {
+        MoveResult result = inner_.move(copy, removal);
+        counted();
+        return result;
+    }
+    Ticket startExtraction(const Command& extraction) override {
+        const Ticket ticket = inner_.startExtraction(extraction);
+        counted();
+        return ticket;
+    }
+    CommandResult finishExtraction(Ticket ticket) override {
+        return inner_.finishExtraction(ticket);
+    }
+    void abandonExtraction(Ticket ticket) override { inner_.abandonExtraction(ticket); }
+
+    int commandsSeen() const { return seen_; }
+
+private:
+    void counted() {
+        if (++seen_ == stopAfter_) throw RunAbandoned{};
+    }
+
+    CommandRunner& inner_;
+    int stopAfter_;
+    int seen_ = 0;
+};
+
+class StopAndRunAgainTest : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite() {
+        suiteDir = std::make_unique<TempDir>();
+        sampleGradebook = *suiteDir / "gradebook.zip";
+        sampleRubric = *suiteDir / "rubric.docx";
+        makeSampleGradebook({"--students", "3", "--seed", "21", "--output", sampleGradebook,
+                             "--rubric", sampleRubric});
+    }
+    static void TearDownTestSuite() { suiteDir.reset(); }
+
+    static void prepare(const Workspace& workspace) {
+        fs::copy_file(sampleGradebook, workspace.gradebook);
+        fs::copy_file(sampleRubric, workspace.rubric);
+    }
+
+    static inline std::unique_ptr<TempDir> suiteDir;
+    static inline std::string sampleGradebook;
+    static inline std::string sampleRubric;
+};
+
+TEST_P(StopAndRunAgainTest, EndsInTheTreeOfARunNeverStopped) {
+    const int jobs = GetParam();
+    Workspace reference;
+    prepare(reference);
+    DirectCommandRunner direct;
+    StoppingRunner counting(direct, 0);
+    RecordingUi ui;
+    ASSERT_EQ(reference.organize(counting, ui, jobs).outcome, RunOutcome::Succeeded);
+    const std::set<std::string> expected = treeWithoutReports(reference.output);
+    const int commands = counting.commandsSeen();
+    ASSERT_GT(commands, 20);
+
+    for (int k = 1; k <= commands; ++k) {
+        SCOPED_TRACE("stopped after command " + std::to_string(k) + " of " +
+                     std::to_string(commands));
+        Workspace workspace;
+        prepare(workspace);
+        {
+            DirectCommandRunner killed;
+            StoppingRunner stopping(killed, k);
+            RecordingUi stoppedUi;
+            EXPECT_THROW(workspace.organize(stopping, stoppedUi, jobs), RunAbandoned);
+        }
+        // The gradebook goes last: once it is gone, the work was complete
+        // and the same inputs are refused (only the report was still to come).
+        const bool complete = !fs::exists(workspace.gradebook);
+        DirectCommandRunner again;
+        RecordingUi againUi;
+        const RunReport report = workspace.organize(again, againUi, jobs);
+        EXPECT_EQ(report.outcome, complete ? RunOutcome::InputRejected : RunOutcome::Succeeded)
+            << report.finalMessage;
+        EXPECT_FALSE(fs::exists(workspace.gradebook));
+        EXPECT_EQ(treeWithoutReports(workspace.output), expected);
+        if (HasFailure()) break;  // one stopping point that fails says enough
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndFourUnpacksAtOnce, StopAndRunAgainTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "Jobs" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace quillbox::testing
