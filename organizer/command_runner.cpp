@@ -32,6 +32,9 @@ void CommandRunner::abandonExtraction(Ticket ticket) { finished_.erase(ticket); 
 
 // One file for the whole run: each extraction's output is added as it is
 // taken in, so the log tells every extraction, in the order of the run.
+// Where the current folder cannot be written (a desktop launch from a
+// read-only place), the log goes into the run's work folder instead; it is
+// a help, never a reason for a run to fail.
 class ExtractionLog {
 public:
     explicit ExtractionLog(std::filesystem::path path) : path_(std::move(path)) {}
@@ -39,18 +42,35 @@ public:
         if (file_ != nullptr) std::fclose(file_);
     }
 
+    void setFallbackFolder(std::string folder) { fallbackFolder_ = std::move(folder); }
+
     void add(const std::string& output) {
-        if (!opened_) {
-            opened_ = true;
-            file_ = std::fopen(path_.c_str(), "wb");
-        }
-        if (file_ == nullptr) return;  // the log is a help, never a reason to fail
+        if (!opened_) open();
+        if (file_ == nullptr) return;
         std::fwrite(output.data(), 1, output.size(), file_);
         std::fflush(file_);
     }
 
+    // Where the log is (or would be, before the first extraction).
+    std::filesystem::path path() const { return path_; }
+
 private:
+    void open() {
+        opened_ = true;
+        file_ = std::fopen(path_.c_str(), "wb");
+        if (file_ != nullptr || fallbackFolder_.empty()) return;
+        // Never over a file the gradebook brought: a fresh name.
+        const std::string name = path_.filename().string();
+        for (int number = 0; number < 100 && file_ == nullptr; ++number) {
+            const std::string candidate =
+                listingPath(fallbackFolder_, number == 0 ? name : numberedName(name, number, false));
+            file_ = std::fopen(candidate.c_str(), "wbx");
+            if (file_ != nullptr) path_ = candidate;
+        }
+    }
+
     std::filesystem::path path_;
+    std::string fallbackFolder_;
     std::FILE* file_ = nullptr;
     bool opened_ = false;
 };
@@ -253,8 +273,13 @@ void DirectCommandRunner::setWhileWaiting(std::function<void()> whileWaiting) {
 
 std::string DirectCommandRunner::extractionLogPath() const {
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(logFile_, error);
-    return (error ? logFile_ : absolute).string();
+    const std::filesystem::path path = log_->path();
+    const auto absolute = std::filesystem::absolute(path, error);
+    return (error ? path : absolute).string();
+}
+
+void DirectCommandRunner::setWorkFolder(const std::string& folder) {
+    log_->setFallbackFolder(folder);
 }
 
 std::optional<CommandResult> DirectCommandRunner::refusedExtraction(const Command& command) const {

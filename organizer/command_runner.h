@@ -80,6 +80,8 @@ public:
 
     // Where 7-Zip's output goes, as the user needs it to go and look.
     virtual std::string extractionLogPath() const { return "extraction1.log"; }
+    // The run's own folder, for what cannot go where it should (the log).
+    virtual void setWorkFolder(const std::string& folder) { (void)folder; }
 
 private:
     std::map<Ticket, CommandResult> finished_;
@@ -116,6 +118,7 @@ public:
     CommandResult finishExtraction(Ticket ticket) override;
     void abandonExtraction(Ticket ticket) override;
     std::string extractionLogPath() const override;
+    void setWorkFolder(const std::string& folder) override;
 
 private:
     std::optional<CommandResult> refusedExtraction(const Command& command) const;

@@ -172,6 +172,7 @@ private:
                             "directory: too many folders of its name are there already.");
         }
         report_.workFolder = workFolder->path;
+        runner_.setWorkFolder(workFolder->path);
         SortingInputs sorting{inputs_.outputDir, workFolder->path, inputs_.rubric, sevenZip_, jobs_};
 
         RunRecord record;

@@ -146,8 +146,7 @@ public:
                             const std::set<std::string>& infoFileNames) {
         std::vector<std::vector<const DirectoryEntry*>> filesOfStudent(studentCount());
         for (const DirectoryEntry& entry : workFolder.entries) {
-            if (!canBeRemainingFile(entry) || entry.name == recordFileName ||
-                infoFileNames.contains(entry.name))
+            if (!canBeRemainingFile(entry) || isRunsOwn(entry) || infoFileNames.contains(entry.name))
                 continue;
             const auto owner = ownership_.ownerCode(entry.name);
             if (!owner) continue;
@@ -178,7 +177,7 @@ public:
     void listWhatIsLeft() {
         const DirectoryListing listing = listDirectory(inputs_.workFolder);
         for (const DirectoryEntry& entry : listing.entries) {
-            if (entry.name == recordFileName || reported_.contains(entry.name)) continue;
+            if (isRunsOwn(entry) || reported_.contains(entry.name)) continue;
             const auto reason = leftReasons_.find(entry.name);
             failures_.addLeftEntry(entry.name, reason != leftReasons_.end() ? reason->second
                                                                              : describeLeft(entry));
@@ -209,6 +208,15 @@ private:
     }
 
     std::size_t studentCount() const { return record_.students.size(); }
+
+    // The record, and 7-Zip's log when it had to go into the work folder.
+    bool isRunsOwn(const DirectoryEntry& entry) const {
+        if (entry.name == recordFileName) return true;
+        if (!entry.name.starts_with("extraction1")) return false;
+        const auto log = fileops::statusOf(runner_.extractionLogPath());
+        const auto here = fileops::statusOf(entry.fullPath);
+        return log && here && log->identity == here->identity;
+    }
     int studentTotal() const { return static_cast<int>(studentCount()); }
 
     bool stopRequested() {

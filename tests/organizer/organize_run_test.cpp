@@ -114,6 +114,28 @@ TEST_F(OrganizeRunFrame, NeverTouchesWhatTheOutputDirectoryAlreadyHeld) {
                                         "feedback for alee7.docx", "notes.txt"}));
 }
 
+// Started where nothing can be written (a desktop launch from a read-only
+// place), the run keeps 7-Zip's log in its work folder and goes on.
+TEST_F(OrganizeRunFrame, TheLogNeverFailsARun) {
+    const std::string ann = "Essay_alee7_attempt_2024-03-01-10-00-00";
+    writeFile(dir / ("source/" + ann + ".txt"), "Name: Ann Lee (alee7)\n");
+    writeFile(dir / ("source/" + ann + "_broken.zip"), "PK\x03\x04 not really");
+    makeArchive(dir.path() / "grades.zip", dir.path() / "source", {ann + ".txt", ann + "_broken.zip"});
+    DirectCommandRunner unwritableLog("/proc/extraction1.log");
+
+    const RunReport report = organizeRun(inputs(dir / "grades.zip"), unwritableLog, ui);
+
+    EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
+    ASSERT_EQ(report.failures.failedSteps().size(), 1u) << report.finalMessage;
+    EXPECT_NE(report.failures.failedSteps()[0].reason.find("Cannot open the file as"),
+              std::string::npos) << "blamed on the archive, not on the log";
+    EXPECT_TRUE(report.failures.leftEntries().empty()) << "the log is the run's own";
+    const fs::path log = fs::path(report.workFolder) / "extraction1.log";
+    EXPECT_EQ(unwritableLog.extractionLogPath(), log.string());
+    EXPECT_NE(readFile(log).find("Everything is Ok"), std::string::npos) << "the gradebook's unpack";
+    EXPECT_NE(readFile(report.reportPath).find("Cannot open the file as"), std::string::npos);
+}
+
 TEST_F(OrganizeRunFrame, AGradebookWithoutInformationFilesIsNoSuccess) {
     makeArchive(dir.path() / "grades.zip", dir.path() / "source", {"handouts", "marking scheme.pdf"});
 
