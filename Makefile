@@ -4,7 +4,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test icons bench sanitize fuzz clean
+.PHONY: all deps configure build run test package icons bench sanitize fuzz clean
 
 all: build
 
@@ -29,6 +29,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# The Debian package, written into the build folder.
+package: build
+	@cmake --build $(BUILD_DIR) --target package
 
 # Redraws the icon PNGs from the SVGs; the PNGs are committed.
 icons:
