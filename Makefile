@@ -4,7 +4,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench sanitize fuzz clean
+.PHONY: all deps configure build run test package icons bench sanitize fuzz clean
 
 all: build
 
@@ -29,6 +29,15 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+# The Debian package, written into the build folder.
+package: build
+	@cmake --build $(BUILD_DIR) --target package
+
+# Redraws the icon PNGs from the SVGs; the PNGs are committed.
+icons:
+	@tools/install-deps.sh librsvg2-bin
+	@resources/make_icons.sh
 
 # Times quillbox-cli against the bare 7-Zip work; not part of `make test`.
 # Its options go in BENCH_ARGS, e.g. make bench BENCH_ARGS="--sizes 50 --runs 1".

@@ -1,6 +1,11 @@
 #include "MyForm.h"
 
+#include <QGuiApplication>
+
 int main() {
+    // Desktops match the window to its desktop entry, and so to its icon
+    // and menu name, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     forms::Application::SetCompatibleTextRenderingDefault(false);
     forms::Application::EnableVisualStyles();
     Quillbox2021::MyForm form;

@@ -4,8 +4,11 @@
 set -eu
 
 packages="g++ make cmake pkg-config qt6-base-dev p7zip-full googletest libgtest-dev
-libgmock-dev libcli11-dev fonts-dejavu-core xvfb xauth python3"
-# Targets beyond the build (the fuzzer) name the packages they need instead.
+libgmock-dev libcli11-dev fonts-dejavu-core xvfb xauth python3
+dpkg-dev file desktop-file-utils appstream"
+# dpkg-dev and file let CPack build the .deb and work out its library
+# dependencies; the other two check its desktop entry and metainfo.
+# Targets beyond the build (the fuzzer, icons) name the packages they need instead.
 [ "$#" -gt 0 ] && packages="$*"
 
 missing=""
