@@ -25,6 +25,7 @@ void TerminalRunUi::showMessage(const std::string& text, MessageKind kind) {
         break;
     case MessageKind::InputRejected:
     case MessageKind::RunFailed:
+    case MessageKind::RunStopped:
         endProgress();
         writeLine(err_, text);
         break;

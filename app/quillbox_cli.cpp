@@ -3,6 +3,7 @@
 #include "cli_options.h"
 #include "cli_terminal_ui.h"
 #include "command_runner.h"
+#include "file_operations.h"
 #include "organize_run.h"
 
 #include <csignal>
@@ -18,13 +19,37 @@ namespace {
 using namespace quillbox;
 using namespace quillbox::cli;
 
+// The signal that asked the run to stop, or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+
+void requestStop(int signal) { stopSignal = signal; }
+
 int exitStatusOf(RunOutcome outcome) {
     switch (outcome) {
     case RunOutcome::Succeeded: return exitSucceeded;
     case RunOutcome::CompletedWithFailures: return exitRunFailed;
     case RunOutcome::InputRejected: return exitBadInput;
+    case RunOutcome::Stopped: return 128 + stopSignal;  // as a shell shows a signal's end
     }
     return exitRunFailed;
+}
+
+// Ctrl+C or a polite kill ends the run after the step it is in, in a state
+// that running the same command again finishes.
+class StoppableUi : public TerminalRunUi {
+public:
+    using TerminalRunUi::TerminalRunUi;
+    bool stopRequested() override { return stopSignal != 0; }
+};
+
+// --seven-zip names the folder, as the window's box does; the program
+// itself is taken too.
+std::string sevenZipCommandFor(const std::string& sevenZip) {
+    const auto status = fileops::statusOf(sevenZip, true);
+    if (status && status->type == fileops::EntryType::RegularFile) return sevenZip;
+    // Appended as the window does it, so a folder typed with a trailing
+    // "/" gives "//7z".
+    return sevenZip + "/7z";
 }
 
 void printPeakMemory() {
@@ -35,15 +60,18 @@ void printPeakMemory() {
 
 int organize(const CliOptions& options) {
     RunInputs inputs;
-    // The program's name is appended to the folder as the window does it,
-    // so a folder typed with a trailing "/" gives "//7z".
-    inputs.sevenZipCommand = options.sevenZipFolder + "/7z";
+    inputs.sevenZipCommand = sevenZipCommandFor(options.sevenZipFolder);
     inputs.gradebook = options.gradebook;
     inputs.rubric = options.rubric;
     inputs.outputDir = options.outputDir;
 
-    TerminalRunUi ui(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    StoppableUi ui(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     DirectCommandRunner runner;
+    struct sigaction stop {};
+    stop.sa_handler = requestStop;
+    ::sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGINT, &stop, nullptr);
+    ::sigaction(SIGTERM, &stop, nullptr);
     const RunReport report = organizeRun(inputs, runner, ui);
     ui.endProgress();
     return exitStatusOf(report.outcome);

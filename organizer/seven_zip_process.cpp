@@ -119,11 +119,20 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
         posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
+        // A process group of its own: Ctrl+C at the terminal asks the run to
+        // stop after this step; it does not cut the unpack short.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        startError = ::posix_spawn(&running->pid, argv[0], &actions, nullptr, argv.data(), environ);
+        startError =
+            ::posix_spawn(&running->pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     closeIfOpen(outPipe[1]);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -21,13 +22,15 @@ namespace {
 
 // Reads both descriptors until each reports its end (a pty reports EIO
 // once the child's side is closed).
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
+void drain(int outFd, int errFd, std::string& out, std::string& err,
+           const std::function<void()>& meanwhile) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
     int open = (outFd >= 0) + (errFd >= 0);
     char buffer[4096];
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
+        if (meanwhile) meanwhile();
+        if (::poll(fds, 2, meanwhile ? 2 : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -48,7 +51,7 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 }  // namespace
 
 CliRun runCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingDir,
-              StandardError errTo, StandardOutput outTo) {
+              StandardError errTo, StandardOutput outTo, const SignalWhen* signalWhen) {
     int outPipe[2];
     int errRead = -1, errWrite = -1;
     if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -88,7 +91,16 @@ CliRun runCli(const std::vector<std::string>& arguments, const std::filesystem::
     ::close(errWrite);
 
     CliRun run;
-    if (spawned == 0) drain(outPipe[0], errRead, run.out, run.err);
+    bool signalled = false;
+    std::function<void()> meanwhile;
+    if (signalWhen != nullptr) {
+        meanwhile = [&] {
+            if (signalled || !signalWhen->when()) return;
+            ::kill(child, signalWhen->signal);
+            signalled = true;
+        };
+    }
+    if (spawned == 0) drain(outPipe[0], errRead, run.out, run.err, meanwhile);
     if (outPipe[0] >= 0) ::close(outPipe[0]);
     ::close(errRead);
     if (spawned != 0) throw std::runtime_error("quillbox-cli could not be started");

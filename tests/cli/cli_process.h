@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,19 @@ struct CliRun {
 enum class StandardError { Pipe, Terminal };
 enum class StandardOutput { Pipe, ClosedPipe };
 
+// A signal to send the program once `when` says so (asked every few
+// milliseconds while it runs).
+struct SignalWhen {
+    int signal;
+    std::function<bool()> when;
+};
+
 // Runs quillbox-cli with `arguments` (program name not included) in
 // `workingDir` and collects what it writes.
 CliRun runCli(const std::vector<std::string>& arguments, const std::filesystem::path& workingDir,
               StandardError errTo = StandardError::Pipe,
-              StandardOutput outTo = StandardOutput::Pipe);
+              StandardOutput outTo = StandardOutput::Pipe,
+              const SignalWhen* signalWhen = nullptr);
 
 // Runs tools/make-sample-gradebook with `arguments`; fails the test on error.
 void makeSampleGradebook(const std::vector<std::string>& arguments);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -113,6 +114,47 @@ TEST_P(StopAndRunAgainTest, EndsInTheTreeOfARunNeverStopped) {
 
 INSTANTIATE_TEST_SUITE_P(OneAndFourUnpacksAtOnce, StopAndRunAgainTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "Jobs" + std::to_string(info.param); });
+
+// quillbox-cli stopped by Ctrl+C or a polite kill in the middle of a class:
+// it ends after the step it is in, with the exit status a shell expects
+// and a word on how to finish; the same command then finishes the job.
+TEST(CliStopTest, StopsOnSignalAndTheSameCommandFinishes) {
+    TempDir suite;
+    const std::string sample = suite / "gradebook.zip";
+    makeSampleGradebook({"--students", "40", "--seed", "3", "--output", sample});
+    Workspace reference;
+    fs::copy_file(sample, reference.gradebook);
+    const std::vector<std::string> arguments = {"--gradebook", reference.gradebook, "--output",
+                                                reference.output.string()};
+    ASSERT_EQ(runCli(arguments, reference.work).exitStatus, 0);
+    const std::set<std::string> expected = treeWithoutReports(reference.output);
+
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Workspace workspace;
+        fs::copy_file(sample, workspace.gradebook);
+        const std::vector<std::string> same = {"--gradebook", workspace.gradebook, "--output",
+                                               workspace.output.string()};
+        // Once a few students have their folders.
+        const SignalWhen midway{signal, [&] {
+            std::error_code error;
+            int folders = 0;
+            for (const auto& entry : fs::directory_iterator(workspace.output, error))
+                folders += entry.is_directory(error) ? 1 : 0;
+            return folders > 5;
+        }};
+        const CliRun stopped = runCli(same, workspace.work, StandardError::Pipe,
+                                      StandardOutput::Pipe, &midway);
+        EXPECT_EQ(stopped.exitStatus, 128 + signal) << stopped.err;
+        EXPECT_NE(stopped.err.find("Running again with the same inputs finishes the job"),
+                  std::string::npos) << stopped.err;
+        EXPECT_TRUE(fs::exists(workspace.gradebook));
+
+        const CliRun again = runCli(same, workspace.work);
+        EXPECT_EQ(again.exitStatus, 0) << again.err;
+        EXPECT_EQ(treeWithoutReports(workspace.output), expected);
+    }
+}
 
 }  // namespace
 }  // namespace quillbox::testing
