@@ -140,7 +140,8 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
         ASSERT_TRUE(fs::exists(workspace.gradebook));
         EXPECT_EQ(readFile(workspace.gradebook), originalGradebook);
         if (report.workFolderKept) {
-            EXPECT_NE(report.finalMessage.find(failed), std::string::npos) << report.finalMessage;
+            // The message says it in words; the report names the command.
+            EXPECT_NE(readFile(report.reportPath).find(failed), std::string::npos);
             EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
         }
     }
@@ -212,7 +213,8 @@ TEST(CliFaultTest, FailedStepsExitWithOneListThemAndKeepEveryFile) {
 
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     const std::string folderPath = workspace.output.string() + "/";
-    EXPECT_NE(result.err.find("mkdir \"" + folderPath + blocked + "\""), std::string::npos)
+    EXPECT_NE(result.err.find(": the folder \"" + blocked + "\" could not be made"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find(successMessage), std::string::npos);
     EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
@@ -245,7 +247,7 @@ TEST(CliFaultTest, ListsEveryFailure) {
 
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     for (const std::string& folder : folders)
-        EXPECT_NE(result.err.find("mkdir \"" + workspace.output.string() + "/" + folder + "\""),
+        EXPECT_NE(result.err.find(folder + ": the folder \"" + folder + "\" could not be made"),
                   std::string::npos)
             << folder;
     EXPECT_EQ(result.err.find(" more"), std::string::npos) << result.err;
