@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -495,6 +497,59 @@ TEST_F(DownloadTest, SortingTheSameDownloadTwiceEndsInTheTreeOfSortingItOnce) {
     EXPECT_EQ(topLevel(), (std::multiset<std::string>{"Ann Lee", "Bo Chan", "Dev Patel",
                                                       "Quillbox report", "Quillbox report"}));
     EXPECT_FALSE(fs::exists(copy));
+}
+
+// --- the sample gradebook maker -------------------------------------------------
+
+// Folder -> paths inside it, from the maker's --manifest: per line
+// CODE<TAB>FOLDER<TAB>PATH.
+std::map<std::string, std::set<std::string>> manifestOf(const fs::path& manifest) {
+    std::map<std::string, std::set<std::string>> paths;
+    std::ifstream lines(manifest);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t folderStart = line.find('\t') + 1;
+        const std::size_t pathStart = line.find('\t', folderStart) + 1;
+        paths[line.substr(folderStart, pathStart - 1 - folderStart)].insert(line.substr(pathStart));
+    }
+    return paths;
+}
+
+TEST_F(DownloadTest, ASampleWithAttemptsAttachedTxtAndGroupWorkSortsAsItsManifestSays) {
+    const std::string gradebook = root / "sample.zip";
+    const std::string manifest = root / "manifest.tsv";
+    ASSERT_EQ(testing::runTool({SAMPLE_GRADEBOOK_SCRIPT, "--students", "8", "--seed", "5",
+                                "--attempts-share", "0.5", "--txt-share", "0.5",
+                                "--group-share", "0.5", "--output", gradebook, "--manifest",
+                                manifest},
+                               root.path()),
+              0);
+    const auto expected = manifestOf(manifest);
+    ASSERT_EQ(expected.size(), 8u);
+    // The sample holds what the options ask for.
+    const std::regex infoFile(R"(_attempt_\d{4}(-\d\d){5}\.txt$)");
+    std::size_t infoFiles = 0, attached = 0, group = 0;
+    for (const auto& [folder, paths] : expected) {
+        for (const std::string& path : paths) {
+            infoFiles += std::regex_search(path, infoFile);
+            attached += path.ends_with("_notes.txt") || path.ends_with("_output.txt");
+            group += path.find("group report ") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(infoFiles, 12u);
+    EXPECT_EQ(attached, 4u);
+    EXPECT_EQ(group, 4u);
+
+    const RunReport report = organize(gradebook);
+
+    EXPECT_EQ(report.outcome, RunOutcome::Succeeded) << report.finalMessage;
+    std::multiset<std::string> folders{"Quillbox report"};
+    for (const auto& [folder, paths] : expected) {
+        folders.insert(folder);
+        std::set<std::string> found;
+        for (const auto& [path, contents] : treeOf(out / folder)) found.insert(path);
+        EXPECT_EQ(found, paths) << folder;
+    }
+    EXPECT_EQ(topLevel(), folders);
 }
 
 }  // namespace
