@@ -89,7 +89,6 @@ public:
             const std::string infoPath = inFolder(inputs_.workFolder, student.infoFile);
             if (makeStudentFolder(i, infoPath)) {
                 const std::string& folder = folderOf_[i];
-                ++counts_.students;
                 // Gone from the work folder: moved by an earlier, stopped run.
                 if (fileops::statusOf(infoPath))
                     moveStep(Command::copyInfoFile(infoPath, inputs_.outputDir, folder),
@@ -264,8 +263,16 @@ private:
                         std::to_string(made.identity->inode),
                     code);
                 if (!inserted && owner->second != code) continue;
+                // A folder an earlier download left: whose it is, its
+                // information files say.
+                if (inserted && !made.made &&
+                    !mayHoldWorkOf(code, listingPath(inputs_.outputDir, candidate))) {
+                    codeOfFolder_.erase(owner);
+                    continue;
+                }
             }
             folderOf_[i] = candidate;
+            if (countedFolders_.insert(candidate).second) ++counts_.students;
             return true;
         }
         failures_.addUnsortedInfoFile(
@@ -273,6 +280,19 @@ private:
                           "\" for another student's, and \"" + choice.fallback +
                           "\" as well");
         return false;
+    }
+
+    // False when the folder holds information files of other students
+    // only, as the folder of a namesake sorted from an earlier download does.
+    static bool mayHoldWorkOf(const std::string& code, const std::string& folder) {
+        bool othersOnly = false;
+        for (const fileops::FolderEntry& entry : fileops::listFolder(folder).entries) {
+            const auto form = downloadNameOf(entry.name);
+            if (!form || !form->isInfoFileName) continue;
+            if (hasCodeInPosition(entry.name, *form, code)) return true;
+            othersOnly = true;
+        }
+        return !othersOnly;
     }
 
     std::vector<ArchiveJob> archiveJobs(const DirectoryListing& workFolder) {
@@ -423,6 +443,7 @@ private:
     std::vector<std::string> folderOf_;  // empty: no folder, the student takes no part
     std::unordered_map<std::string, std::size_t> archivesOfCode_;
     std::unordered_map<std::string, std::string> codeOfFolder_;  // by identity on disk
+    std::unordered_set<std::string> countedFolders_;
     std::unordered_map<std::string, std::string> leftReasons_;
     std::set<std::string> reported_;  // work folder entries already named in a failure
     SortingCounts counts_;

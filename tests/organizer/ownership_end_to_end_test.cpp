@@ -187,10 +187,8 @@ TEST_F(DownloadTest, TwoAttemptsShareOneFolderAndEachArchiveGetsItsAttemptsSubfo
     EXPECT_EQ(report.counts.archivesUnpacked, 3u);
 }
 
-// Two attempts are one student: the final message should count them once.
-// DISABLED: each information file is counted as a student of its own, so
-// the run says "3 students sorted" for Ann (two attempts) and Bo.
-TEST_F(DownloadTest, DISABLED_TwoAttemptsCountAsOneStudentSorted) {
+// Two attempts are one student: the final message counts them once.
+TEST_F(DownloadTest, TwoAttemptsCountAsOneStudentSorted) {
     infoFile("alee7", "Ann Lee");
     infoFile("alee7", "Ann Lee", laterDate);
     infoFile("bchan2", "Bo Chan");
@@ -444,11 +442,9 @@ INSTANTIATE_TEST_SUITE_P(Downloads, LateDownloadTest, ::testing::Bool(),
                          });
 
 // Two students of one name: the first download gave them "Ann Lee" and
-// "Ann Lee (alee8)". A late attempt of alee8 belongs in alee8's folder.
-// DISABLED: the late run knows nothing of the first run's choice and gives
-// alee8 "Ann Lee", so alee8's late attempt lands among alee7's files, and
-// the run reports success.
-TEST_F(DownloadTest, DISABLED_ALateAttemptGoesToItsStudentsFolderNotToANamesakes) {
+// "Ann Lee (alee8)". A late attempt of alee8 belongs in alee8's folder,
+// which the information files in "Ann Lee" say is not that one.
+TEST_F(DownloadTest, ALateAttemptGoesToItsStudentsFolderNotToANamesakes) {
     const std::string alee7Info = infoFile("alee7", "Ann Lee");
     const std::string alee7Essay = handIn("alee7", "essay.docx", "alee7's essay");
     infoFile("alee8", "Ann Lee");
