@@ -465,30 +465,34 @@ std::string freshFolderNameFor(std::string_view archiveName) {
     return std::string(freshFolderPrefix) + text;
 }
 
-WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures) {
+WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,
+                              const InfoFileReader& read) {
     WorkFolderScan scan;
     PathTables& tables = scan.tables;
     for (const DirectoryEntry& entry : entries)
         if (isArchiveName(entry.name) && entry.type == EntryType::RegularFile)
             tables.zipFiles.push_back(entry.fullPath);
 
-    for (std::string& candidate : scanInfoFileCandidates(entries)) {
-        const std::string name(fileNameOf(candidate));
+    for (const DirectoryEntry& entry : entries) {
+        if (extensionOf(entry.name) != ".txt" || entry.name.find("rubric") != std::string::npos)
+            continue;
+        std::string candidate = entry.fullPath;
+        const std::string& name = entry.name;
         const auto form = downloadNameOf(name);
         // An attachment in the download's form is the student's own file.
         if (form && !form->isInfoFileName) continue;
-        InfoFileRead read = readInfoFile(candidate);
-        if (read.status == InfoFileStatus::CannotOpen) {
-            failures.addUnsortedInfoFile(candidate, read.reason);
+        InfoFileRead info = read ? read(entry) : readInfoFile(candidate);
+        if (info.status == InfoFileStatus::CannotOpen) {
+            failures.addUnsortedInfoFile(candidate, info.reason);
             scan.infoFileNames.insert(name);
             continue;
         }
-        InfoFirstLine& line = read.firstLine;
-        const bool closed = read.status == InfoFileStatus::Read && line.codeClosed;
+        InfoFirstLine& line = info.firstLine;
+        const bool closed = info.status == InfoFileStatus::Read && line.codeClosed;
         if (form) {
             if (!closed || !hasCodeInPosition(name, *form, line.code)) {
                 failures.addUnsortedInfoFile(
-                    candidate, read.status == InfoFileStatus::Read
+                    candidate, info.status == InfoFileStatus::Read
                                    ? "its first line does not give the name and code its file "
                                      "name stands for"
                                    : "it is not a regular file");
