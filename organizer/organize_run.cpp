@@ -158,6 +158,7 @@ public:
         }
         started_ = fileops::localTimestamp();
         sevenZip_ = SevenZip::fromProgramPath(sevenZipProgramFor(inputs_.sevenZipCommand));
+        sevenZip_.program = programBehindWrapper(sevenZip_.program);
         if (sortGradebook()) finish();
         return std::move(report_);
     }
