@@ -1,16 +1,27 @@
 // quillbox-cli as a user meets it: a real process, the real 7-Zip, real
 // files; what it prints where, and its exit status.
 
+#include "cli_options.h"
 #include "cli_process.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
 namespace fs = std::filesystem;
+
+namespace quillbox::cli {
+// Failures show the options by name, not as raw bytes.
+static void PrintTo(const CliOptions& o, std::ostream* out) {
+    *out << "{seven-zip '" << o.sevenZipFolder << "', gradebook '" << o.gradebook << "', output '"
+         << o.outputDir << "', rubric '" << o.rubric << "', quiet " << o.quiet << ", dry-run "
+         << o.dryRun << ", jobs " << o.jobs << "}";
+}
+}  // namespace quillbox::cli
 
 namespace quillbox::testing {
 namespace {
@@ -126,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         InputCheckCase{"Gradebook",
                        {"--gradebook", "@/none.zip", "--output", "@/out", "--rubric", ""},
                        "gradebook file specified not found...: @/none.zip"},
+        InputCheckCase{"EmptyRubricAfterEqualsIsNoRubric",
+                       {"--gradebook", "@/none.zip", "--output", "@/out", "--rubric="},
+                       "gradebook file specified not found...: @/none.zip"},
         // The arguments reach the run as the bytes they are: blanks, a
         // leading dash, "=", shell syntax (never run) and bytes that are
         // not UTF-8.
@@ -144,6 +158,8 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhereToLook) {
         {"--gradebook", "gradebook.zip"},
         {"--gradebook", "gradebook.zip", "--output"},
         {"--gradebook", "gradebook.zip", "--output", "out", "--colour"},
+        {"--gradebok", "gradebook.zip", "--output", "out"},
+        {"-V"},
         {"--gradebook", "gradebook.zip", "--output", "out", "stray"},
         {"--gradebook", "a.zip", "--gradebook", "b.zip", "--output", "out"},
     };
@@ -166,13 +182,16 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
         const CliRun help = run(commandLine);
         EXPECT_EQ(help.exitStatus, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_EQ(help.out.rfind("Usage: quillbox-cli [--seven-zip DIR] --gradebook FILE "
-                                 "--output DIR [--rubric FILE]\n",
+        EXPECT_EQ(help.out.rfind("Usage: quillbox-cli [-q] [--dry-run] [--jobs N] [--seven-zip DIR]\n"
+                                 "                    --gradebook FILE --output DIR [--rubric FILE]\n",
                                  0),
                   0u)
             << help.out;
-        EXPECT_TRUE(appearInOrder(help.out, {"--seven-zip", "--gradebook", "--output",
-                                             "--rubric", "Exit status"}));
+        EXPECT_TRUE(appearInOrder(help.out, {"--seven-zip DIR", "--gradebook FILE", "--output DIR",
+                                             "--rubric FILE", "-q,--quiet", "--dry-run",
+                                             "--jobs N", "number of cores", "--quiet only problems",
+                                             "Exit status"}));
+        EXPECT_EQ(help.out.find("--print-peak-memory"), std::string::npos);
     }
 
     const CliRun version = run({"--version"});
@@ -180,6 +199,102 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.out.rfind("quillbox-cli (Quillbox) ", 0), 0u) << version.out;
     EXPECT_EQ(version.out.back(), '\n');
+}
+
+// --- options, parsed in process -----------------------------------------------
+
+cli::ParsedCommandLine parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "quillbox-cli");
+    return cli::parseCommandLine(arguments);
+}
+
+TEST(CliOptionsTest, AcceptedCommandLinesKeepEveryValue) {
+    const std::vector<std::string> required{"--gradebook", "g.zip", "--output", "out"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;  // after the required two
+        std::function<void(cli::CliOptions&)> expect;
+    };
+    const Case cases[] = {
+        {"defaults", {}, [](cli::CliOptions&) {}},
+        {"--rubric= is no rubric", {"--rubric="}, [](cli::CliOptions&) {}},
+        {"--rubric \"\" is no rubric", {"--rubric", ""}, [](cli::CliOptions&) {}},
+        {"only a trailing = is split off", {"--rubric=a=", "--seven-zip==opt"},
+         [](cli::CliOptions& o) {
+             o.rubric = "a=";
+             o.sevenZipFolder = "=opt";
+         }},
+        {"--seven-zip= is an empty folder for the run to reject", {"--seven-zip="},
+         [](cli::CliOptions& o) { o.sevenZipFolder = ""; }},
+        {"-q", {"-q"}, [](cli::CliOptions& o) { o.quiet = true; }},
+        {"--quiet", {"--quiet"}, [](cli::CliOptions& o) { o.quiet = true; }},
+        {"--dry-run", {"--dry-run"}, [](cli::CliOptions& o) { o.dryRun = true; }},
+        {"--jobs N", {"--jobs", "3"}, [](cli::CliOptions& o) { o.jobs = 3; }},
+        {"--jobs=N", {"--jobs=12"}, [](cli::CliOptions& o) { o.jobs = 12; }},
+        {"all at once, -q among them", {"--dry-run", "-q", "--jobs", "1", "--rubric", "r.docx"},
+         [](cli::CliOptions& o) {
+             o.dryRun = o.quiet = true;
+             o.jobs = 1;
+             o.rubric = "r.docx";
+         }},
+        {"after -- nothing is an option", {"--rubric", "r", "--"},
+         [](cli::CliOptions& o) { o.rubric = "r"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = required;
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        cli::CliOptions expected;
+        expected.gradebook = "g.zip";
+        expected.outputDir = "out";
+        expected.jobs = cli::defaultJobs();
+        c.expect(expected);
+
+        const cli::ParsedCommandLine parsed = parse(arguments);
+        ASSERT_TRUE(parsed.options.has_value()) << parsed.err;
+        EXPECT_EQ(*parsed.options, expected);
+        EXPECT_EQ(parsed.err, "");
+        EXPECT_EQ(parsed.exitStatus, 0);
+    }
+    EXPECT_GE(cli::defaultJobs(), 1u);
+}
+
+TEST(CliOptionsTest, RejectedCommandLinesNameTheProblemAndPointToHelp) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        // An unknown option is named even where a required one is missing too.
+        {{"--gradebok", "x"}, "unknown option --gradebok"},
+        {{"--gradebok=x", "--output", "out"}, "unknown option --gradebok"},
+        {{"-V"}, "unknown option -V"},
+        {{"--gradebook", "g", "--output", "out", "-qV"}, "unknown option -V"},
+        {{"stray", "--colour"}, "unknown option --colour"},
+        {{"--gradebook", "g", "--output", "out", "stray"}, "unexpected argument 'stray'"},
+        {{"--gradebook", "g", "--output", "out", "--", "-x"}, "unexpected argument '-x'"},
+        {{"--jobs", "0"}, "--jobs takes a whole number of 1 or more, not '0'"},
+        {{"--jobs", "-2", "--gradebook", "g", "--output", "out"},
+         "--jobs takes a whole number of 1 or more, not '-2'"},
+        {{"--jobs=", "--gradebook", "g", "--output", "out"},
+         "--jobs takes a whole number of 1 or more, not ''"},
+        {{"--jobs", "2x", "--gradebook", "g", "--output", "out"},
+         "--jobs takes a whole number of 1 or more, not '2x'"},
+        {{"--jobs", "99999999999999999999", "--gradebook", "g", "--output", "out"},
+         "--jobs takes a whole number of 1 or more, not '99999999999999999999'"},
+        {{}, "--gradebook is required"},
+        {{"--gradebook", "g"}, "--output is required"},
+        {{"--output", "out", "-q"}, "--gradebook is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const cli::ParsedCommandLine parsed = parse(c.arguments);
+        EXPECT_FALSE(parsed.options.has_value());
+        EXPECT_EQ(parsed.exitStatus, 2);
+        EXPECT_EQ(parsed.out, "");
+        EXPECT_EQ(parsed.err, "quillbox-cli: " + c.problem +
+                                  "\nTry 'quillbox-cli --help' for more information.\n");
+    }
 }
 
 // --- runs ------------------------------------------------------------------
