@@ -3,10 +3,12 @@
 
 #include "cli_options.h"
 #include "cli_process.h"
+#include "cli_terminal_ui.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -105,7 +107,7 @@ TEST_P(CliInputCheckTest, ReportsTheFirstFailedCheckOnStandardErrorAndChangesNot
 
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, expand(GetParam().expectedMessage, temp.path()) + "\n");
+    EXPECT_EQ(result.err, "quillbox-cli: " + expand(GetParam().expectedMessage, temp.path()) + "\n");
     // The gradebook is still there, nothing was unpacked, no log was written.
     EXPECT_EQ(filesUnder(temp.path()), before);
 }
@@ -295,6 +297,85 @@ TEST(CliOptionsTest, RejectedCommandLinesNameTheProblemAndPointToHelp) {
         EXPECT_EQ(parsed.err, "quillbox-cli: " + c.problem +
                                   "\nTry 'quillbox-cli --help' for more information.\n");
     }
+}
+
+// --- the terminal display, in process ------------------------------------------
+
+// What a TerminalRunUi wrote on each stream for a run played onto it.
+struct TerminalOutput {
+    std::string out;
+    std::string err;
+};
+
+std::string contentsOf(std::FILE* file) {
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+TerminalOutput play(cli::TerminalRunUi::Settings settings, MessageKind end, const std::string& endText) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    {
+        cli::TerminalRunUi ui(out, err, settings);
+        if (end != MessageKind::InputRejected) {
+            ui.reportStage("unpacking the gradebook", 0, 0);
+            ui.writeConsoleLine("Found the following zip files:", false);
+            ui.reportStage("sorting", 1, 2);
+            ui.showMessage("copy \"a\" \"b/\"", MessageKind::CopyCommand);
+        }
+        ui.showMessage(endText, end);
+        ui.endProgress();
+    }
+    TerminalOutput written{contentsOf(out), contentsOf(err)};
+    std::fclose(out);
+    std::fclose(err);
+    return written;
+}
+
+TEST(TerminalRunUiTest, ShowsWhatItsSettingsAskFor) {
+    const std::string progress = "\r\033[Kquillbox-cli: sorting: 1 of 2 students";
+    const std::string busyOut = "Found the following zip files:\ncopy \"a\" \"b/\"\n";
+    struct Case {
+        const char* what;
+        cli::TerminalRunUi::Settings settings;
+        MessageKind end;
+        std::string endText;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"plain", {}, MessageKind::RunSucceeded, "done", busyOut + "done\n", ""},
+        {"quiet", {.quiet = true}, MessageKind::RunSucceeded, "done", "done\n", ""},
+        {"quiet on a terminal draws no progress", {.showProgress = true, .quiet = true},
+         MessageKind::RunSucceeded, "done", "done\n", ""},
+        {"quiet still reports failures", {.quiet = true}, MessageKind::RunFailed,
+         "mkdir \"x\" failed", "", "mkdir \"x\" failed\n"},
+        {"failures are not prefixed", {}, MessageKind::RunFailed, "mkdir \"x\" failed", busyOut,
+         "mkdir \"x\" failed\n"},
+        {"input check prefixed", {}, MessageKind::InputRejected,
+         "gradebook file specified not found...: /a b", "",
+         "quillbox-cli: gradebook file specified not found...: /a b\n"},
+        {"input check prefixed when quiet", {.quiet = true}, MessageKind::InputRejected,
+         "output directory specified not found... :", "",
+         "quillbox-cli: output directory specified not found... :\n"},
+        {"input check left as it is on request", {.prefixInputRejected = false},
+         MessageKind::InputRejected, "output directory specified not found... :", "",
+         "output directory specified not found... :\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TerminalOutput written = play(c.settings, c.end, c.endText);
+        EXPECT_EQ(written.out, c.out);
+        EXPECT_EQ(written.err, c.err);
+    }
+
+    // On a terminal, not quiet: the progress line is drawn and taken off again.
+    const TerminalOutput terminal = play({.showProgress = true}, MessageKind::RunSucceeded, "done");
+    EXPECT_EQ(terminal.out, busyOut + "done\n");
+    EXPECT_TRUE(appearInOrder(terminal.err, {progress, "\r\033[K"})) << terminal.err;
+    EXPECT_EQ(terminal.err.find('\n'), std::string::npos);
 }
 
 // --- runs ------------------------------------------------------------------
