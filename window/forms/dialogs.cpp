@@ -3,8 +3,12 @@
 #include "forms_qt.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace forms {
 
@@ -32,19 +36,83 @@ QWidget* ownerWindow() {
     return QApplication::activeWindow();
 }
 
-}  // namespace
+// A caption for a check box or button as it is: "&" marks no shortcut.
+QString literalCaption(const std::u16string& text) {
+    return detail::toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
-DialogResult MessageBox::Show(const std::u16string& text) {
-    detail::ensureApplication();
-    QMessageBox box(ownerWindow());
+QMessageBox::Icon qtIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::Information: return QMessageBox::Information;
+        case MessageBoxIcon::Warning: return QMessageBox::Warning;
+        case MessageBoxIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void prepareBox(QMessageBox& box, const std::u16string& text, const std::u16string& caption,
+                MessageBoxIcon icon) {
     // Paths come from students: show them as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(detail::toQString(text));
-    box.setStandardButtons(QMessageBox::Ok);
+    box.setWindowTitle(detail::toQString(caption));
+    box.setIcon(qtIcon(icon));
+}
+
+DialogResult showBox(const std::u16string& text, const std::u16string& caption,
+                     MessageBoxButtons buttons, MessageBoxIcon icon,
+                     const std::u16string* checkBoxText, bool* checked) {
+    detail::ensureApplication();
+    QMessageBox box(ownerWindow());
+    prepareBox(box, text, caption, icon);
+    const bool withCancel = buttons == MessageBoxButtons::OKCancel;
+    box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
+    box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    if (checkBoxText != nullptr) {
+        auto* checkBox = new QCheckBox(literalCaption(*checkBoxText));
+        checkBox->setChecked(*checked);
+        box.setCheckBox(checkBox);
+    }
     detail::execModal(box);
+    if (checked != nullptr) *checked = box.checkBox()->isChecked();
+    if (withCancel && box.clickedButton() != box.button(QMessageBox::Ok)) return DialogResult::Cancel;
     return DialogResult::OK;
+}
+
+}  // namespace
+
+DialogResult MessageBox::Show(const std::u16string& text) {
+    return showBox(text, {}, MessageBoxButtons::OK, MessageBoxIcon::None, nullptr, nullptr);
+}
+
+DialogResult MessageBox::Show(const std::u16string& text, const std::u16string& caption,
+                              MessageBoxButtons buttons, MessageBoxIcon icon) {
+    return showBox(text, caption, buttons, icon, nullptr, nullptr);
+}
+
+DialogResult MessageBox::Show(const std::u16string& text, const std::u16string& caption,
+                              MessageBoxButtons buttons, MessageBoxIcon icon,
+                              const std::u16string& checkBoxText, bool& checked) {
+    return showBox(text, caption, buttons, icon, &checkBoxText, &checked);
+}
+
+std::optional<std::size_t> MessageBox::ShowWithButtons(const std::u16string& text,
+                                                       const std::u16string& caption, MessageBoxIcon icon,
+                                                       const std::vector<std::u16string>& extraButtons) {
+    detail::ensureApplication();
+    QMessageBox box(ownerWindow());
+    prepareBox(box, text, caption, icon);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    std::vector<QAbstractButton*> extras;
+    for (const std::u16string& extra : extraButtons)
+        extras.push_back(box.addButton(literalCaption(extra), QMessageBox::ActionRole));
+    detail::execModal(box);
+    const auto pressed = std::find(extras.begin(), extras.end(), box.clickedButton());
+    if (pressed == extras.end()) return std::nullopt;
+    return static_cast<std::size_t>(pressed - extras.begin());
 }
 
 DialogResult OpenFileDialog::ShowDialog() {

@@ -3,17 +3,44 @@
 #include "components.h"
 #include "events.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace forms {
 
 enum class DialogResult { None, OK, Cancel, Abort, Retry, Ignore, Yes, No };
 
+enum class MessageBoxButtons { OK, OKCancel };
+enum class MessageBoxIcon { None, Information, Warning };
+
+// Modal boxes with a message. The text, the title, the check box and the
+// buttons show exactly the characters given, never markup or shortcuts.
+// Each returns once the box is dismissed.
 class MessageBox {
 public:
-    // Shows `text` in a modal box with one OK button, which is the default
-    // (Enter dismisses the box). Returns once the box is dismissed.
+    // `text` with one OK button, which is the default (Enter dismisses the box).
     static DialogResult Show(const std::u16string& text);
+    // With `caption` as the title and `icon` beside the text. OK is the
+    // default button; Escape and the title bar's close mean Cancel when
+    // there is one, else OK.
+    static DialogResult Show(const std::u16string& text, const std::u16string& caption,
+                             MessageBoxButtons buttons, MessageBoxIcon icon);
+    // As above, with a check box captioned `checkBoxText` under the text. It
+    // starts ticked when `checked` is true; on return `checked` says whether
+    // it was ticked when the box was dismissed, whichever way that was.
+    static DialogResult Show(const std::u16string& text, const std::u16string& caption,
+                             MessageBoxButtons buttons, MessageBoxIcon icon,
+                             const std::u16string& checkBoxText, bool& checked);
+    // OK, the default (Enter; Escape and the close button mean OK too),
+    // beside one button per entry of `extraButtons`, placed as the desktop
+    // orders a dialog's buttons. Returns the index in `extraButtons` of the
+    // button pressed, or nothing for OK.
+    static std::optional<std::size_t> ShowWithButtons(const std::u16string& text,
+                                                      const std::u16string& caption,
+                                                      MessageBoxIcon icon,
+                                                      const std::vector<std::u16string>& extraButtons);
 };
 
 // Lets the user pick one existing file. Each ShowDialog opens a fresh

@@ -15,6 +15,7 @@
 
 class QCloseEvent;
 class QDialog;
+class QUrl;
 
 namespace forms::detail {
 
@@ -44,6 +45,9 @@ SizeF fontCell(const QWidget& widget);
 
 // Shows a modal dialog and returns its result; a test's hook answers it.
 int execModal(QDialog& dialog);
+
+// Has the desktop open `url`, or hands it to a test's opener.
+bool openUrl(const QUrl& url);
 
 // Owns the widget behind a control until the control is disposed. The
 // widget may also go with its parent window; the pointer then reads null.

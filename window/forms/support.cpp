@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFontMetricsF>
@@ -21,6 +22,11 @@ namespace {
 testing::ModalHook& modalHook() {
     static testing::ModalHook hook;
     return hook;
+}
+
+testing::UrlOpener& urlOpener() {
+    static testing::UrlOpener opener;
+    return opener;
 }
 
 std::optional<SizeF>& fontCellOverride() {
@@ -121,6 +127,11 @@ int execModal(QDialog& dialog) {
     return dialog.exec();
 }
 
+bool openUrl(const QUrl& url) {
+    if (urlOpener()) return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
 void FormWidget::closeEvent(QCloseEvent* event) {
     if (mayClose && !mayClose()) {
         event->ignore();
@@ -174,6 +185,10 @@ namespace testing {
 
 void setModalHook(ModalHook hook) {
     modalHook() = std::move(hook);
+}
+
+void setUrlOpener(UrlOpener opener) {
+    urlOpener() = std::move(opener);
 }
 
 void setFontCell(std::optional<SizeF> cell) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 namespace forms {
@@ -22,6 +23,12 @@ namespace forms::testing {
 // wait for a person.
 using ModalHook = std::function<void(QDialog& dialog)>;
 void setModalHook(ModalHook hook);
+
+// Receives each URL the layer would have the desktop open (a folder for
+// the file manager, say) instead of the desktop, and answers for it
+// whether it opened. Empty: the desktop opens them.
+using UrlOpener = std::function<bool(const QUrl& url)>;
+void setUrlOpener(UrlOpener opener);
 
 // The font cell auto-scaling measures; empty: the real font's.
 void setFontCell(std::optional<SizeF> cell);
