@@ -14,10 +14,12 @@ namespace quillbox::testing {
 
 DialogAnswers::DialogAnswers() {
     forms::testing::setModalHook([this](QDialog& dialog) { answer(dialog); });
+    forms::testing::setOwnFileDialogs(true);
 }
 
 DialogAnswers::~DialogAnswers() {
     forms::testing::setModalHook({});
+    forms::testing::setOwnFileDialogs(false);
 }
 
 namespace {
@@ -84,7 +86,7 @@ void DialogAnswers::answer(QDialog& dialog) {
     ASSERT_NE(files, nullptr) << "an unexpected kind of dialog";
     auto* nameField = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);
-    fileDialogs.push_back({files->fileMode(), nameField->text()});
+    fileDialogs.push_back({files->fileMode(), nameField->text(), files->directory().absolutePath()});
     ASSERT_FALSE(answers_.empty()) << "a file or folder dialog nobody expected";
     const Answer answer = answers_.front();
     answers_.pop_front();

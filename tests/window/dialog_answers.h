@@ -15,8 +15,9 @@ namespace quillbox::testing {
 // lives, and records what they showed.
 //   Message boxes: what they show is kept, then Enter dismisses the box (its
 //   OK button is the default), unless answerNextMessage says otherwise.
-//   File and folder dialogs: the next queued path is typed into the
-//   dialog's name field, then confirmed with Enter or left with Escape.
+//   File and folder dialogs: Qt's own are shown, the next queued path is
+//   typed into the dialog's name field, then confirmed with Enter or left
+//   with Escape.
 class DialogAnswers {
 public:
     DialogAnswers();
@@ -53,6 +54,7 @@ public:
     struct ShownFileDialog {
         QFileDialog::FileMode mode;
         QString offeredName;  // the name field's text when the dialog opened
+        QString startFolder;
     };
 
     std::vector<std::string> messages;  // the texts of the message boxes

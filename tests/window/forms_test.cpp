@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -266,7 +267,7 @@ TEST(DesktopTest, OpenFolderHandsTheDesktopTheFolderAsAFileUrl) {
     forms::testing::setUrlOpener({});
 }
 
-TEST(OpenFileDialogTest, FileOkCanKeepTheDialogOpen) {
+TEST(OpenFileDialogTest, FileOkCanKeepQtsOwnDialogOpen) {
     TempDir dir;
     const std::string file = dir / "grades.zip";
     quillbox::testing::writeFile(file, "x");
@@ -278,6 +279,7 @@ TEST(OpenFileDialogTest, FileOkCanKeepTheDialogOpen) {
         e.Cancel = fileOks == 1;
     });
     bool openAfterCancel = false;
+    forms::testing::setOwnFileDialogs(true);
     forms::testing::setModalHook([&](QDialog& shown) {
         auto* nameField = shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         nameField->setText(QString::fromStdString(file));
@@ -287,11 +289,101 @@ TEST(OpenFileDialogTest, FileOkCanKeepTheDialogOpen) {
     });
     const forms::DialogResult result = dialog.ShowDialog();
     forms::testing::setModalHook({});
+    forms::testing::setOwnFileDialogs(false);
 
     EXPECT_TRUE(openAfterCancel);
     EXPECT_EQ(fileOks, 2);
     EXPECT_EQ(result, forms::DialogResult::OK);
     EXPECT_EQ(dialog.FileName.get(), QString::fromStdString(file).toStdU16String());
+}
+
+// Answers the next dialog the program shows outside the layer's modal hook,
+// as the desktop's dialogs are: offscreen, Qt stands in with a dialog of its
+// own, which is reached as the active modal window. A dialog left open is
+// cancelled.
+void answerDesktopDialog(std::function<void(QFileDialog&)> answer) {
+    QTimer::singleShot(0, [answer = std::move(answer)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no dialog is up";
+        answer(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+struct DesktopDialogSeen {
+    QString startFolder;
+    QString offeredName;
+};
+
+void typeAndPress(QFileDialog& dialog, const QString& path, Qt::Key key, DesktopDialogSeen& seen) {
+    auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    seen = {dialog.directory().absolutePath(), nameField->text()};
+    nameField->setText(path);
+    QTest::keyClick(nameField, key);
+}
+
+TEST(OpenFileDialogTest, WithTheDesktopsDialogFileOkComesOnceItHasClosed) {
+    TempDir start;
+    TempDir elsewhere;
+    const std::string file = elsewhere / "grades.zip";
+    quillbox::testing::writeFile(file, "x");
+    const QString chosen = QString::fromStdString(file);
+
+    forms::OpenFileDialog dialog;
+    dialog.FileName = u"/old/place/openFileDialog1";
+    dialog.InitialDirectory = QString::fromStdString(start.path().string()).toStdU16String();
+    std::vector<bool> dialogUpAtFileOk;
+    bool cancelFileOk = true;
+    dialog.FileOk += forms::CancelEventHandler([&](forms::Object*, forms::CancelEventArgs& e) {
+        dialogUpAtFileOk.push_back(QApplication::activeModalWidget() != nullptr);
+        e.Cancel = cancelFileOk;
+    });
+    DesktopDialogSeen seen;
+
+    // Cancelled by the user: no FileOk, nothing changes.
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, chosen, Qt::Key_Escape, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::Cancel);
+    EXPECT_TRUE(dialogUpAtFileOk.empty());
+    EXPECT_EQ(seen.startFolder.toStdString(), start.path().string()) << "InitialDirectory wins";
+    EXPECT_EQ(seen.offeredName, "openFileDialog1");
+
+    // Confirmed, then cancelled by FileOk: as if the user had cancelled.
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, chosen, Qt::Key_Return, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::Cancel);
+    EXPECT_EQ(dialog.FileName.get(), u"/old/place/openFileDialog1");
+
+    cancelFileOk = false;
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, chosen, Qt::Key_Return, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::OK);
+    EXPECT_EQ(dialog.FileName.get(), chosen.toStdU16String());
+    EXPECT_EQ(dialogUpAtFileOk, (std::vector<bool>{false, false}));
+
+    // Without InitialDirectory the dialog starts where FileName lies.
+    dialog.InitialDirectory = u"";
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, {}, Qt::Key_Escape, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::Cancel);
+    EXPECT_EQ(seen.startFolder.toStdString(), elsewhere.path().string());
+    EXPECT_EQ(seen.offeredName, "grades.zip");
+}
+
+TEST(FolderBrowserDialogTest, TheDesktopsDialogStartsInSelectedPath) {
+    TempDir start;
+    TempDir other;
+    const QString startFolder = QString::fromStdString(start.path().string());
+    const QString otherFolder = QString::fromStdString(other.path().string());
+    forms::FolderBrowserDialog dialog;
+    dialog.SelectedPath = startFolder.toStdU16String();
+    DesktopDialogSeen seen;
+
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, otherFolder, Qt::Key_Escape, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::Cancel);
+    EXPECT_EQ(seen.startFolder, startFolder);
+    EXPECT_EQ(dialog.SelectedPath.get(), startFolder.toStdU16String());
+
+    answerDesktopDialog([&](QFileDialog& shown) { typeAndPress(shown, otherFolder, Qt::Key_Return, seen); });
+    EXPECT_EQ(dialog.ShowDialog(), forms::DialogResult::OK);
+    EXPECT_EQ(dialog.SelectedPath.get(), otherFolder.toStdU16String());
 }
 
 // A window with a box and a button, shown and active.

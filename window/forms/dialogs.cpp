@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,8 +16,9 @@ namespace forms {
 
 namespace {
 
-// Qt's own file dialog: only that one says which file was confirmed while
-// it is still open. A FileOk handler that cancels keeps it open.
+// Qt's own file dialog, for tests: only that one says which file was
+// confirmed while it is still open. A FileOk handler that cancels keeps it
+// open.
 class FileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -115,37 +118,61 @@ std::optional<std::size_t> MessageBox::ShowWithButtons(const std::u16string& tex
     return static_cast<std::size_t>(pressed - extras.begin());
 }
 
+bool OpenFileDialog::confirm(const std::u16string& file) {
+    const std::u16string previous = fileName_;
+    fileName_ = file;
+    CancelEventArgs e;
+    FileOk.Raise(this, e);
+    if (e.Cancel) fileName_ = previous;
+    return !e.Cancel;
+}
+
 DialogResult OpenFileDialog::ShowDialog() {
     detail::ensureApplication();
+    // InitialDirectory wins over a folder in FileName: the box the dialog
+    // fills may name another folder than the file last chosen.
+    const QString directory = detail::toQString(initialDirectory_);
+    const QString name = detail::toQString(fileName_);
+    const QString offered = directory.isEmpty() ? name : QFileInfo(name).fileName();
+
+    if (!detail::useOwnFileDialogs()) {
+        const QString start = directory.isEmpty() ? name : QDir(directory).filePath(offered);
+        const QString chosen = QFileDialog::getOpenFileName(ownerWindow(), {}, start);
+        // The desktop's dialog has closed by now: a FileOk that cancels
+        // cancels the whole choice.
+        if (chosen.isEmpty() || !confirm(detail::fromQString(chosen))) return DialogResult::Cancel;
+        return DialogResult::OK;
+    }
+
     FileDialog dialog(ownerWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!fileName_.empty()) dialog.selectFile(detail::toQString(fileName_));
+    if (!directory.isEmpty()) dialog.setDirectory(directory);
+    if (!offered.isEmpty()) dialog.selectFile(offered);
     QObject::connect(&dialog, &QFileDialog::fileSelected, &dialog, [this, &dialog](const QString& file) {
-        const std::u16string previous = fileName_;
-        fileName_ = detail::fromQString(file);
-        CancelEventArgs e;
-        FileOk.Raise(this, e);
-        if (e.Cancel) {
-            fileName_ = previous;
-            dialog.keepOpen = true;
-        }
+        if (!confirm(detail::fromQString(file))) dialog.keepOpen = true;
     });
     return detail::execModal(dialog) == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel;
 }
 
 DialogResult FolderBrowserDialog::ShowDialog() {
     detail::ensureApplication();
-    QFileDialog dialog(ownerWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!selectedPath_.empty()) dialog.setDirectory(detail::toQString(selectedPath_));
-    if (detail::execModal(dialog) != QDialog::Accepted) return DialogResult::Cancel;
-    const QStringList chosen = dialog.selectedFiles();
+    const QString start = detail::toQString(selectedPath_);
+    QString chosen;
+    if (!detail::useOwnFileDialogs()) {
+        chosen = QFileDialog::getExistingDirectory(ownerWindow(), {}, start);
+    } else {
+        QFileDialog dialog(ownerWindow());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!start.isEmpty()) dialog.setDirectory(start);
+        if (detail::execModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first();
+    }
     if (chosen.isEmpty()) return DialogResult::Cancel;
-    selectedPath_ = detail::fromQString(chosen.first());
+    selectedPath_ = detail::fromQString(chosen);
     return DialogResult::OK;
 }
 

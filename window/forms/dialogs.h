@@ -43,8 +43,9 @@ public:
                                                       const std::vector<std::u16string>& extraButtons);
 };
 
-// Lets the user pick one existing file. Each ShowDialog opens a fresh
-// dialog that starts on FileName.
+// Lets the user pick one existing file, in the desktop's own dialog where
+// it has one. Each ShowDialog opens a fresh dialog that offers FileName,
+// in InitialDirectory when one is set, else in FileName's folder.
 class OpenFileDialog : public Component {
 public:
     OpenFileDialog() = default;
@@ -52,9 +53,15 @@ public:
     // The full path of the file last confirmed.
     Property<std::u16string> FileName{this, &OpenFileDialog::fileName,
                                       &OpenFileDialog::setFileName};
-    // Raised when the user confirms a file, with FileName already set and
-    // the dialog still open; setting Cancel keeps it open. Never raised when
-    // the dialog is cancelled.
+    // The folder the dialog starts in; empty: FileName's folder, or the
+    // current one.
+    Property<std::u16string> InitialDirectory{this, &OpenFileDialog::initialDirectory,
+                                              &OpenFileDialog::setInitialDirectory};
+    // Raised when the user confirms a file, with FileName already set, and
+    // before ShowDialog returns. Setting Cancel takes the choice back:
+    // FileName is as before and ShowDialog returns Cancel (Qt's own dialog
+    // stays open instead, for another choice). Never raised when the dialog
+    // is cancelled.
     Event<CancelEventArgs> FileOk;
 
     // Modal. OK when a file was confirmed, Cancel otherwise.
@@ -63,16 +70,23 @@ public:
 private:
     std::u16string fileName() const { return fileName_; }
     void setFileName(const std::u16string& fileName) { fileName_ = fileName; }
+    std::u16string initialDirectory() const { return initialDirectory_; }
+    void setInitialDirectory(const std::u16string& folder) { initialDirectory_ = folder; }
+
+    // Takes `file` as FileName unless a FileOk handler cancels.
+    bool confirm(const std::u16string& file);
 
     std::u16string fileName_;
+    std::u16string initialDirectory_;
 };
 
-// Lets the user pick one folder.
+// Lets the user pick one folder, in the desktop's own dialog where it has
+// one.
 class FolderBrowserDialog : public Component {
 public:
     FolderBrowserDialog() = default;
 
-    // The full path of the chosen folder.
+    // The full path of the chosen folder; the dialog starts in it.
     Property<std::u16string> SelectedPath{this, &FolderBrowserDialog::selectedPath,
                                           &FolderBrowserDialog::setSelectedPath};
 

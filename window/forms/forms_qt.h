@@ -46,6 +46,9 @@ SizeF fontCell(const QWidget& widget);
 // Shows a modal dialog and returns its result; a test's hook answers it.
 int execModal(QDialog& dialog);
 
+// Qt's own file and folder dialogs instead of the desktop's (for tests).
+bool useOwnFileDialogs();
+
 // Has the desktop open `url`, or hands it to a test's opener.
 bool openUrl(const QUrl& url);
 

@@ -24,6 +24,11 @@ testing::ModalHook& modalHook() {
     return hook;
 }
 
+bool& ownFileDialogs() {
+    static bool own = false;
+    return own;
+}
+
 testing::UrlOpener& urlOpener() {
     static testing::UrlOpener opener;
     return opener;
@@ -127,6 +132,10 @@ int execModal(QDialog& dialog) {
     return dialog.exec();
 }
 
+bool useOwnFileDialogs() {
+    return ownFileDialogs();
+}
+
 bool openUrl(const QUrl& url) {
     if (urlOpener()) return urlOpener()(url);
     return QDesktopServices::openUrl(url);
@@ -185,6 +194,10 @@ namespace testing {
 
 void setModalHook(ModalHook hook) {
     modalHook() = std::move(hook);
+}
+
+void setOwnFileDialogs(bool own) {
+    ownFileDialogs() = own;
 }
 
 void setUrlOpener(UrlOpener opener) {

@@ -24,6 +24,11 @@ namespace forms::testing {
 using ModalHook = std::function<void(QDialog& dialog)>;
 void setModalHook(ModalHook hook);
 
+// True: the file and folder dialogs are Qt's own, which the modal hook
+// answers; false (the program's way): the desktop's own dialogs, which
+// nothing in the program can reach while they are open.
+void setOwnFileDialogs(bool own);
+
 // Receives each URL the layer would have the desktop open (a folder for
 // the file manager, say) instead of the desktop, and answers for it
 // whether it opened. Empty: the desktop opens them.
