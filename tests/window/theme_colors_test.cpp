@@ -49,7 +49,7 @@ TEST(ContrastRatioTest, FollowsTheWcagFormula) {
         // The two greys either side of 4.5 on white.
         {Color::FromArgb(118, 118, 118), Color::FromArgb(255, 255, 255), 4.542},
         {Color::FromArgb(119, 119, 119), Color::FromArgb(255, 255, 255), 4.478},
-        // Alpha plays no part.
+        // Alpha is ignored.
         {Color::FromArgb(0, 255, 255, 255), Color::FromArgb(0, 0, 0), 21.0},
     };
     for (const Case& c : cases) {

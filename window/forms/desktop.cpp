@@ -11,7 +11,7 @@ namespace forms {
 bool Desktop::OpenFolder(const std::u16string& path) {
     if (path.empty()) return false;
     detail::ensureApplication();
-    // From a file path, never parsed as a URL: "#" and "%" are part of names.
+    // From a file path, never parsed as a URL: "#" and "%" belong to names.
     const QUrl url = QUrl::fromLocalFile(QFileInfo(detail::toQString(path)).absoluteFilePath());
     return detail::openUrl(url);
 }
