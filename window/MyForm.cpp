@@ -1,8 +1,30 @@
 #include "MyForm.h"
 
+#include <QFileInfo>
+
 #include <any>
 
 namespace Quillbox2021 {
+
+namespace {
+
+// The folder a browse dialog starts in for the path in its box: the path
+// itself when it is a folder, else the folder it lies in; empty when there
+// is no such folder. Relative paths count from the current folder, as the
+// organize run takes them.
+std::u16string startFolderFor(const std::u16string& path) {
+    if (path.empty()) return {};
+    const QFileInfo typed(QString::fromStdU16String(path));
+    if (typed.isDir()) return typed.absoluteFilePath().toStdU16String();
+    const QFileInfo folder(typed.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath().toStdU16String() : std::u16string();
+}
+
+bool isFolder(const std::u16string& path) {
+    return !path.empty() && QFileInfo(QString::fromStdU16String(path)).isDir();
+}
+
+}  // namespace
 
 MyForm::MyForm() {
     try {
@@ -258,22 +280,29 @@ void MyForm::InitializeComponent() {
 
 void MyForm::sevenzipbrowseBtn_Click(forms::Object*, forms::EventArgs&) {
     forms::FolderBrowserDialog folderBrowserDialog;
+    if (isFolder(textBox4->Text)) folderBrowserDialog.SelectedPath = textBox4->Text;
     if (folderBrowserDialog.ShowDialog() == forms::DialogResult::OK) {
         textBox4->Text = folderBrowserDialog.SelectedPath;
         sevenZipLocation = folderBrowserDialog.SelectedPath;
     }
 }
 
+// The box may have been typed into since the dialog last closed: the dialog
+// starts where the box points, or where it last was when the box points
+// nowhere.
 void MyForm::gradebookbrowseBtn_Click(forms::Object*, forms::EventArgs&) {
+    openFileDialog1->InitialDirectory = startFolderFor(textBox1->Text);
     openFileDialog1->ShowDialog();
 }
 
 void MyForm::RubricBrowseBtn_Click(forms::Object*, forms::EventArgs&) {
+    openFileDialog2->InitialDirectory = startFolderFor(textBox2->Text);
     openFileDialog2->ShowDialog();
 }
 
 void MyForm::OutDirBrowseBtn_Click(forms::Object*, forms::EventArgs&) {
     forms::FolderBrowserDialog folderBrowserDialog;
+    if (isFolder(textBox3->Text)) folderBrowserDialog.SelectedPath = textBox3->Text;
     if (folderBrowserDialog.ShowDialog() == forms::DialogResult::OK) {
         textBox3->Text = folderBrowserDialog.SelectedPath;
         outputDir = folderBrowserDialog.SelectedPath;

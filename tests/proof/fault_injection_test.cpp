@@ -34,11 +34,12 @@ std::string nameOf(const FaultCase& fault) {
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << nameOf(fault); }
 
-std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
-    return nameOf(info.param);
+std::string caseName(const ::testing::TestParamInfo<std::tuple<FaultCase, int>>& info) {
+    return nameOf(std::get<0>(info.param)) + "Jobs" + std::to_string(std::get<1>(info.param));
 }
 
-class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
+class FaultInjectionTest
+    : public ::testing::TestWithParam<std::tuple<FaultCase, int>> {
 protected:
     // One sample gradebook, what it holds, and how many steps of each kind
     // a run over it takes when nothing fails.
@@ -112,10 +113,11 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
     const std::string originalGradebook = readFile(workspace.gradebook);
     DirectCommandRunner direct;
     FaultInjectingRunner runner(direct);
-    runner.failStep(GetParam().kind, ordinalOf(GetParam()));
+    const auto [fault, jobs] = GetParam();
+    runner.failStep(fault.kind, ordinalOf(fault));
     RecordingUi ui;
 
-    const RunReport report = workspace.organize(runner, ui);
+    const RunReport report = workspace.organize(runner, ui, jobs);
 
     ASSERT_TRUE(runner.failedCommandText().has_value());
     const std::string& failed = *runner.failedCommandText();
@@ -152,7 +154,7 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
     if (report.outcome == RunOutcome::CompletedWithFailures) {
         DirectCommandRunner again;
         RecordingUi againUi;
-        const RunReport second = workspace.organize(again, againUi);
+        const RunReport second = workspace.organize(again, againUi, jobs);
         EXPECT_EQ(second.outcome, RunOutcome::Succeeded) << second.finalMessage;
         EXPECT_EQ(treeWithoutReports(workspace.output), referenceTree);
     }
@@ -160,7 +162,7 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindAtThreePlaces, FaultInjectionTest,
-    ::testing::Values(FaultCase{StepKind::MakeFolder, Place::First},
+    ::testing::Combine(::testing::Values(FaultCase{StepKind::MakeFolder, Place::First},
                       FaultCase{StepKind::MakeFolder, Place::Middle},
                       FaultCase{StepKind::MakeFolder, Place::Last},
                       FaultCase{StepKind::Copy, Place::First},
@@ -178,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{StepKind::Write, Place::First},
                       FaultCase{StepKind::Write, Place::Middle},
                       FaultCase{StepKind::Write, Place::Last}),
+                       ::testing::Values(1, 4)),
     caseName);
 
 
