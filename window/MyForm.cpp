@@ -29,6 +29,7 @@ bool isFolder(const std::u16string& path) {
 MyForm::MyForm() {
     try {
         InitializeComponent();
+        FormClosing += forms::CancelEventHandler(this, &MyForm::MyForm_FormClosing);
     } catch (...) {
         // The base's own dispose: the partly built window goes, the
         // window's destructor does not run twice.

@@ -226,6 +226,10 @@ public:
 
     // Raised once, before the window is first shown.
     Event<EventArgs> Load;
+    // Raised when the window is asked to close (its close button, Close(),
+    // or Escape while it is busy); setting Cancel keeps it open. A busy
+    // window stays open whatever the handlers say.
+    Event<CancelEventArgs> FormClosing;
 
     // Stops layout until ResumeLayout; calls nest.
     void SuspendLayout();

@@ -69,9 +69,13 @@ DialogResult showBox(const std::u16string& text, const std::u16string& caption,
     QMessageBox box(ownerWindow());
     prepareBox(box, text, caption, icon);
     const bool withCancel = buttons == MessageBoxButtons::OKCancel;
-    box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    const bool yesNo = buttons == MessageBoxButtons::YesNo;
+    const QMessageBox::StandardButton accept = yesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    const QMessageBox::StandardButton decline =
+        yesNo ? QMessageBox::No : withCancel ? QMessageBox::Cancel : QMessageBox::Ok;
+    box.setStandardButtons(accept | decline);
+    box.setDefaultButton(accept);
+    box.setEscapeButton(decline);
     if (checkBoxText != nullptr) {
         auto* checkBox = new QCheckBox(literalCaption(*checkBoxText));
         checkBox->setChecked(*checked);
@@ -79,7 +83,9 @@ DialogResult showBox(const std::u16string& text, const std::u16string& caption,
     }
     detail::execModal(box);
     if (checked != nullptr) *checked = box.checkBox()->isChecked();
-    if (withCancel && box.clickedButton() != box.button(QMessageBox::Ok)) return DialogResult::Cancel;
+    const bool accepted = box.clickedButton() == box.button(accept);
+    if (yesNo) return accepted ? DialogResult::Yes : DialogResult::No;
+    if (withCancel && !accepted) return DialogResult::Cancel;
     return DialogResult::OK;
 }
 

@@ -12,7 +12,7 @@ namespace forms {
 
 enum class DialogResult { None, OK, Cancel, Abort, Retry, Ignore, Yes, No };
 
-enum class MessageBoxButtons { OK, OKCancel };
+enum class MessageBoxButtons { OK, OKCancel, YesNo };
 enum class MessageBoxIcon { None, Information, Warning };
 
 // Modal boxes with a message. The text, the title, the check box and the
@@ -22,9 +22,9 @@ class MessageBox {
 public:
     // `text` with one OK button, which is the default (Enter dismisses the box).
     static DialogResult Show(const std::u16string& text);
-    // With `caption` as the title and `icon` beside the text. OK is the
-    // default button; Escape and the title bar's close mean Cancel when
-    // there is one, else OK.
+    // With `caption` as the title and `icon` beside the text. OK (or Yes)
+    // is the default button; Escape and the title bar's close mean Cancel
+    // (or No) when there is one, else OK.
     static DialogResult Show(const std::u16string& text, const std::u16string& caption,
                              MessageBoxButtons buttons, MessageBoxIcon icon);
     // As above, with a check box captioned `checkBoxText` under the text. It

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +70,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (windows_.empty() || !isUserInput(event->type()) || !watched->isWidgetType()) return false;
-        const QWidget* window = static_cast<QWidget*>(watched)->window();
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [window](const QPointer<QWidget>& busy) { return busy.data() == window; });
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        const bool busy =
+            std::any_of(windows_.begin(), windows_.end(),
+                        [window](const QPointer<QWidget>& busy) { return busy.data() == window; });
+        // Escape asks a busy window to close, which its FormClosing handlers
+        // may take as a wish to stop what keeps it busy.
+        if (busy && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            QPointer<QWidget> target = window;
+            QTimer::singleShot(0, window, [target] {
+                if (target) target->close();
+            });
+        }
+        return busy;
     }
 
 private:
@@ -106,7 +119,12 @@ Form::Form() : Control([] {
                    detail::ensureApplication();
                    return std::make_unique<detail::WidgetHandle>(new detail::FormWidget());
                }()) {
-    formWidget(handle())->mayClose = [this] { return !IsBusy(); };
+    formWidget(handle())->mayClose = [this] {
+        CancelEventArgs e;
+        FormClosing.Raise(this, e);
+        // A busy window stays open whatever its handlers say.
+        return !e.Cancel && !IsBusy();
+    };
     ClientSize = forms::Size(284, 261);
 }
 
