@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDir>
 #include <QUrl>
 
 #include "forms/testing.h"
@@ -275,6 +276,32 @@ TEST_F(OrganizeClickTest, ACheckBoxSilencesTheCopyBoxesAndTheLastBoxLeadsToTheRe
               ending.buttons.end());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(gradebook.output)));
+}
+
+// For people to look at: the last box of a run as it was (the text alone)
+// and as it is, saved under the build folder.
+TEST_F(OrganizeClickTest, TheLastBoxBeforeAndAfterIsSavedAsAPicture) {
+    Gradebook gradebook;
+    show();
+    type("textBox1", gradebook.archive);
+    type("textBox3", gradebook.output);
+    QDir().mkpath(QStringLiteral(QUILLBOX_SCREENSHOT_DIR));
+    const auto grabInto = [](const QString& name) {
+        return [name](QMessageBox& box) {
+            if (!box.text().startsWith("Gradebook Successfully unpacked")) return;
+            box.adjustSize();
+            EXPECT_TRUE(box.grab().save(QStringLiteral(QUILLBOX_SCREENSHOT_DIR "/") + name));
+        };
+    };
+    {
+        DialogAnswers answers;
+        answers.whileMessageShown = grabInto("final-box-before.png");
+        forms::MessageBox::Show(u"Gradebook Successfully unpacked");
+    }
+    DialogAnswers answers;
+    answers.whileMessageShown = grabInto("final-box-after.png");
+    clickOrganize();
+    EXPECT_TRUE(fs::exists(QUILLBOX_SCREENSHOT_DIR "/final-box-after.png"));
 }
 
 TEST_F(OrganizeClickTest, AFailedRunEndsInAWarningThatSaysWhoseWorkWasNotSorted) {
