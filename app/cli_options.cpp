@@ -95,7 +95,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.allow_extras();
 
     app.add_option("--seven-zip", options.sevenZipFolder,
-                   "Folder holding the 7z program (default: /usr/bin)")
+                   "Folder holding the 7z program, or the program itself (default: /usr/bin)")
         ->type_name("DIR");
     CLI::Option* gradebook = app.add_option("--gradebook", options.gradebook,
                                             "Gradebook archive; deleted once unpacked")
@@ -117,13 +117,18 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.add_flag("--print-peak-memory", options.printPeakMemory)->group("");
 
     app.footer(
+        "The gradebook is unpacked into \"Unsorted from <gradebook>\" in the output folder\n"
+        "and deleted once everything is sorted; a report of the run is written there.\n"
         "Copy commands and progress notes go to standard output, problems to standard\n"
         "error; with --quiet only problems and the final line are printed. 7-Zip's\n"
         "output is written to extraction1.log in the current folder.\n"
         "\n"
-        "Exit status: 0 when every step succeeded; 1 when some step failed or some\n"
-        "information file was left unsorted (each is listed); 2 when an input is\n"
-        "missing or the command line is wrong.");
+        "Ctrl+C (or SIGTERM) stops the run after the step it is in; the same command\n"
+        "then finishes the job.\n"
+        "\n"
+        "Exit status: 0 when every step succeeded; 1 when some step failed or something\n"
+        "was left unsorted (each is listed); 2 when an input is missing or the command\n"
+        "line is wrong; 130 or 143 when stopped by SIGINT or SIGTERM.");
 
     ParsedCommandLine parsed;
     auto reject = [&parsed](const std::string& problem) {
