@@ -78,7 +78,7 @@ WINDOWS_DIR        ?= build-windows
 WINDOWS_BUILD_TYPE ?= Release
 WINDOWS_ABS_DIR    := $(abspath $(WINDOWS_DIR))
 
-.PHONY: deps-windows configure-windows windows test-windows clean-windows
+.PHONY: deps-windows configure-windows windows test-windows dist-windows clean-windows
 
 deps-windows:
 	@tools/install-windows-deps.sh $(WINDOWS_DIR)
@@ -97,6 +97,10 @@ windows: configure-windows
 
 test-windows: windows
 	@tools/run-windows-tests $(WINDOWS_DIR) --output-on-failure
+
+# Both programs with the README and the licences in $(WINDOWS_DIR)/quillbox-windows.zip.
+dist-windows: windows
+	@cmake --build $(WINDOWS_DIR) --target dist
 
 clean-windows:
 	rm -rf $(WINDOWS_DIR)
