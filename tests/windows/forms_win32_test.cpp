@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -171,6 +172,48 @@ TEST(TextBoxTest, RaisesTextChangedOnceForEveryChangeAndNeverForNone) {
         EXPECT_EQ(box.Text.get(), c.text);
         EXPECT_EQ(seen, c.text) << "Text already changed when the event is raised";
     }
+}
+
+TEST(TextBoxTest, BorderStyleSetsTheFrameAroundTheText) {
+    struct Case {
+        forms::BorderStyle style;
+        int frame;  // pixels on each side
+    };
+    const Case cases[] = {
+        {forms::BorderStyle::None, 0},
+        {forms::BorderStyle::FixedSingle, 1},
+        {forms::BorderStyle::Fixed3D, 2},
+    };
+    forms::TextBox box;
+    box.Size = forms::Size(100, 22);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        box.BorderStyle = c.style;
+        const SIZE client = quillbox::testing::clientSizeOf(windowOf(box));
+        EXPECT_EQ(client.cx, 100 - 2 * c.frame);
+        EXPECT_EQ(client.cy, 22 - 2 * c.frame);
+        EXPECT_EQ(box.Size.get(), forms::Size(100, 22)) << "the frame is inside the box";
+    }
+}
+
+TEST(LabelTest, AutoSizeGrowsToTheTextAndNeverBelowSize) {
+    forms::Label label;
+    label.Size = forms::Size(40, 17);
+    label.AutoSize = true;
+    label.Text = u"I";
+    EXPECT_EQ(label.Size.get(), forms::Size(40, 17)) << "a short text keeps Size";
+
+    label.Text = u"Rubric (*Optional) & marking notes";
+    const HWND shown = windowOf(label);
+    const HDC dc = GetDC(shown);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(shown, WM_GETFONT, 0, 0)));
+    SIZE text{};
+    GetTextExtentPoint32W(dc, L"Rubric (*Optional) & marking notes", 34, &text);
+    SelectObject(dc, previous);
+    ReleaseDC(shown, dc);
+    EXPECT_GE(label.Size.get().Width, text.cx) << "a long text is shown whole, the ampersand too";
+    EXPECT_LT(label.Size.get().Width, text.cx + 8);
+    EXPECT_EQ(label.Size.get().Height, std::max<int>(17, text.cy));
 }
 
 // A shown, active window with a box and a button.
