@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,23 @@ using quillbox::testing::DialogAnswers;
 using quillbox::testing::pumpUntil;
 using quillbox::testing::TempDir;
 using quillbox::testing::textOf;
+
+forms::Control& controlNamed(MyForm& form, const char16_t* name) {
+    for (forms::Control* control : form.Controls)
+        if (control->Name.get() == name) return *control;
+    throw std::out_of_range("no control of that name");
+}
+
+HWND childOf(MyForm& form, const char16_t* name) {
+    return windowOf(controlNamed(form, name));
+}
+
+// Control names are ASCII: for test messages.
+std::string ascii(const char16_t* name) {
+    std::string narrow;
+    for (; *name != u'\0'; ++name) narrow.push_back(static_cast<char>(*name));
+    return narrow;
+}
 
 // A MyForm built with the design font cell 8 x 16, so positions are the
 // design's own.
@@ -41,12 +59,8 @@ protected:
 
     HWND window() const { return windowOf(*form); }
 
-    forms::Control& control(const char16_t* name) const {
-        for (forms::Control* control : form->Controls)
-            if (control->Name.get() == name) return *control;
-        throw std::out_of_range("no control of that name");
-    }
-    HWND child(const char16_t* name) const { return windowOf(control(name)); }
+    forms::Control& control(const char16_t* name) const { return controlNamed(*form, name); }
+    HWND child(const char16_t* name) const { return childOf(*form, name); }
 
     std::unique_ptr<MyForm> form;
 };
@@ -112,16 +126,10 @@ TEST_F(MyFormTest, PlacesEveryControlAsDesignedWithTheDesignFontCell) {
     EXPECT_EQ(client.cy, 213);
     EXPECT_EQ(form->Controls.Count(), 14);
     for (const Placement& placement : designLayout) {
-        SCOPED_TRACE(std::wstring(placement.name, placement.name + std::char_traits<char16_t>::length(placement.name)));
+        SCOPED_TRACE(ascii(placement.name));
         EXPECT_EQ(quillbox::testing::placeOf(child(placement.name)), placement.place);
         EXPECT_EQ(control(placement.name).TabIndex.get(), placement.tabIndex);
     }
-}
-
-HWND childOf(MyForm& form, const char16_t* name) {
-    for (forms::Control* control : form.Controls)
-        if (control->Name.get() == name) return windowOf(*control);
-    return nullptr;
 }
 
 // Every control where the design puts it, times `factor`, and the client
@@ -131,7 +139,7 @@ void expectLayoutScaledBy(MyForm& form, double factor) {
     EXPECT_EQ(client.cx, std::lround(706 * factor));
     EXPECT_EQ(client.cy, std::lround(213 * factor));
     for (const Placement& placement : designLayout) {
-        SCOPED_TRACE(std::wstring(placement.name, placement.name + std::char_traits<char16_t>::length(placement.name)));
+        SCOPED_TRACE(ascii(placement.name));
         EXPECT_EQ(quillbox::testing::placeOf(childOf(form, placement.name)), scaled(placement.place, factor));
     }
 }
@@ -162,7 +170,7 @@ TEST_F(MyFormTest, FollowsTheMonitorsDpi) {
     GetWindowRect(window(), &suggested);
     SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(dpi * 2, dpi * 2), reinterpret_cast<LPARAM>(&suggested));
     for (const Placement& placement : designLayout) {
-        SCOPED_TRACE(std::wstring(placement.name, placement.name + std::char_traits<char16_t>::length(placement.name)));
+        SCOPED_TRACE(ascii(placement.name));
         EXPECT_EQ(quillbox::testing::placeOf(child(placement.name)), scaled(placement.place, 2.0));
     }
     EXPECT_NEAR(fontHeightOf(child(u"textBox1")), 2 * heightBefore, 1) << "the text grows too";
@@ -203,7 +211,7 @@ const PathBox pathBoxes[] = {
 TEST_F(MyFormTest, TypingPastingAndClearingReachTheFieldAtOnceAndUnchanged) {
     show();
     for (const PathBox& path : pathBoxes) {
-        SCOPED_TRACE(std::wstring(path.box, path.box + std::char_traits<char16_t>::length(path.box)));
+        SCOPED_TRACE(ascii(path.box));
         const HWND box = child(path.box);
         SetFocus(box);
         SendMessageW(box, EM_SETSEL, 0, -1);
@@ -243,7 +251,7 @@ TEST_F(MyFormTest, BrowseDialogsFillBoxAndFieldOnOkAndChangeNothingOnCancel) {
     };
     show();
     for (const Browse& browse : browses) {
-        SCOPED_TRACE(std::wstring(browse.button, browse.button + std::char_traits<char16_t>::length(browse.button)));
+        SCOPED_TRACE(ascii(browse.button));
         TempDir dir;
         std::filesystem::path chosen = dir.path();
         std::filesystem::path other = dir / L"other";

@@ -381,7 +381,7 @@ void ProgressBar::showState() {
         return;
     }
     SendMessageW(window, PBM_SETMARQUEE, FALSE, 0);
-    // An empty range is an empty bar, as on the other side.
+    // Maximum 0 is an empty bar; the control takes no empty range.
     SendMessageW(window, PBM_SETRANGE32, 0, std::max(maximum_, 1));
     SendMessageW(window, PBM_SETPOS, static_cast<WPARAM>(value_), 0);
 }
