@@ -1,8 +1,8 @@
 #include "MyForm.h"
 
-#include <QFileInfo>
-
 #include <any>
+#include <filesystem>
+#include <system_error>
 
 namespace Quillbox2021 {
 
@@ -13,15 +13,19 @@ namespace {
 // is no such folder. Relative paths count from the current folder, as the
 // organize run takes them.
 std::u16string startFolderFor(const std::u16string& path) {
+    namespace fs = std::filesystem;
     if (path.empty()) return {};
-    const QFileInfo typed(QString::fromStdU16String(path));
-    if (typed.isDir()) return typed.absoluteFilePath().toStdU16String();
-    const QFileInfo folder(typed.absolutePath());
-    return folder.isDir() ? folder.absoluteFilePath().toStdU16String() : std::u16string();
+    std::error_code error;
+    const fs::path typed = fs::absolute(fs::path(path), error);
+    if (error) return {};
+    if (fs::is_directory(typed, error)) return typed.lexically_normal().u16string();
+    const fs::path folder = typed.parent_path();
+    return fs::is_directory(folder, error) ? folder.lexically_normal().u16string() : std::u16string();
 }
 
 bool isFolder(const std::u16string& path) {
-    return !path.empty() && QFileInfo(QString::fromStdU16String(path)).isDir();
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
 }
 
 }  // namespace
@@ -334,6 +338,16 @@ void MyForm::openFileDialog1_FileOk(forms::Object*, forms::CancelEventArgs&) {
 void MyForm::openFileDialog2_FileOk(forms::Object*, forms::CancelEventArgs&) {
     rubricFile = openFileDialog2->FileName;
     textBox2->Text = rubricFile;
+}
+
+void MyForm::MyForm_FormClosing(forms::Object*, forms::CancelEventArgs& e) {
+    if (!IsBusy() || stopRequested) return;
+    e.Cancel = true;
+    const forms::DialogResult answer = forms::MessageBox::Show(
+        u"Stop sorting after the step it is in?\n\nNothing is lost: running again with the same "
+        u"inputs finishes the job.",
+        u"Quillbox", forms::MessageBoxButtons::YesNo, forms::MessageBoxIcon::Warning);
+    stopRequested = answer == forms::DialogResult::Yes;
 }
 
 void MyForm::MyForm_Load(forms::Object*, forms::EventArgs&) {

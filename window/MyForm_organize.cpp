@@ -144,14 +144,5 @@ void MyForm::OrganizeIt_Click(forms::Object*, forms::EventArgs&) {
     quillbox::organizeRun(inputs, runner, ui, cores == 0 ? 1 : static_cast<int>(cores));
 }
 
-void MyForm::MyForm_FormClosing(forms::Object*, forms::CancelEventArgs& e) {
-    if (!IsBusy() || stopRequested) return;
-    e.Cancel = true;
-    const forms::DialogResult answer = forms::MessageBox::Show(
-        u"Stop sorting after the step it is in?\n\nNothing is lost: running again with the same "
-        u"inputs finishes the job.",
-        u"Quillbox", forms::MessageBoxButtons::YesNo, forms::MessageBoxIcon::Warning);
-    stopRequested = answer == forms::DialogResult::Yes;
-}
 
 }  // namespace Quillbox2021
