@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -216,6 +217,8 @@ TEST(SideBySideTest, FourUnpacksAtOnceGiveWhatOneAtATimeGives) {
             // The temporary folders differ; what stands in them may not.
             std::string text = message.text;
             for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "@");
+            // The report's name holds the time.
+            text = std::regex_replace(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)"), "TIME");
             outcome.messages.push_back(text);
         }
         for (std::size_t at; (at = outcome.report.find(root)) != std::string::npos;)
