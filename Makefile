@@ -107,9 +107,11 @@ windows: configure-windows
 test-windows: windows
 	@tools/run-windows-tests $(WINDOWS_DIR) --output-on-failure
 
-# Both programs with the README and the licences in $(WINDOWS_DIR)/quillbox-windows.zip.
+# Both programs with the README and the licences in $(WINDOWS_DIR)/quillbox-windows.zip;
+# then the zip's quillbox-cli.exe sorts a sample gradebook under Wine.
 dist-windows: windows
 	@cmake --build $(WINDOWS_DIR) --target dist
+	@tools/check-windows-dist $(WINDOWS_DIR)
 
 clean-windows:
 	rm -rf $(WINDOWS_DIR)

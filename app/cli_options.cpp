@@ -95,7 +95,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     app.allow_extras();
 
     app.add_option("--seven-zip", options.sevenZipFolder,
-                   "Folder holding the 7z program, or the program itself (default: /usr/bin)")
+                   std::string("Folder holding the 7z program, or the program itself (default: ") +
+                       defaultSevenZipFolder + ")")
         ->type_name("DIR");
     CLI::Option* gradebook = app.add_option("--gradebook", options.gradebook,
                                             "Gradebook archive; deleted once unpacked")

@@ -15,9 +15,16 @@ enum ExitStatus : int {
     exitBadInput = 2,     // an input check failed, or the command line is wrong
 };
 
+// Where 7-Zip is looked for without --seven-zip.
+#ifdef _WIN32
+inline const char* const defaultSevenZipFolder = "C:\\Program Files\\7-Zip";
+#else
+inline const char* const defaultSevenZipFolder = "/usr/bin";
+#endif
+
 struct CliOptions {
     // The folder 7-Zip is installed in, as the window's first box.
-    std::string sevenZipFolder = "/usr/bin";
+    std::string sevenZipFolder = defaultSevenZipFolder;
     std::string gradebook;
     std::string outputDir;
     std::string rubric;  // empty: no rubric

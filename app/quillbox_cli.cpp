@@ -11,9 +11,21 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <io.h>
+#include <psapi.h>
+#include <shellapi.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -24,6 +36,48 @@ using namespace quillbox::cli;
 volatile std::sig_atomic_t stopSignal = 0;
 
 void requestStop(int signal) { stopSignal = signal; }
+
+#ifdef _WIN32
+// Set once the run has ended, so that closing the console waits for it.
+HANDLE runEnded = nullptr;
+
+// Ctrl+C and Ctrl+Break stop the run as SIGINT does; closing the console
+// (or logging off) as SIGTERM does, and Windows waits a few seconds for
+// the step in hand to end before it ends the process.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: requestStop(SIGINT); return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            requestStop(SIGTERM);
+            if (runEnded != nullptr) WaitForSingleObject(runEnded, 4000);
+            return TRUE;
+        default: return FALSE;
+    }
+}
+
+bool isTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
+// The command line as UTF-16 from Windows, whatever the code page, in UTF-8.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int length = static_cast<int>(wcslen(wide[i]));
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], length, argument.data(), size, nullptr, nullptr);
+        arguments.push_back(std::move(argument));
+    }
+    if (wide != nullptr) LocalFree(wide);
+    return arguments;
+}
+#else
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+#endif
 
 int exitStatusOf(RunOutcome outcome) {
     switch (outcome) {
@@ -48,15 +102,32 @@ public:
 std::string sevenZipCommandFor(const std::string& sevenZip) {
     const auto status = fileops::statusOf(sevenZip, true);
     if (status && status->type == fileops::EntryType::RegularFile) return sevenZip;
+#ifdef _WIN32
+    // The 32-bit 7-Zip installs into the other Program Files.
+    const std::string other = "C:\\Program Files (x86)\\7-Zip";
+    if (sevenZip == defaultSevenZipFolder && !fileops::statusOf(sevenZip + "\\7z.exe", true) &&
+        fileops::statusOf(other + "\\7z.exe", true))
+        return other + "\\7z.exe";
+    return sevenZip + "\\7z.exe";
+#else
     // Appended as the window does it, so a folder typed with a trailing
     // "/" gives "//7z".
     return sevenZip + "/7z";
+#endif
 }
 
 void printPeakMemory() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        std::fprintf(stderr, "%s: peak memory: %llu KiB\n", programName,
+                     static_cast<unsigned long long>(counters.PeakWorkingSetSize / 1024));
+#else
     rusage usage{};
     if (::getrusage(RUSAGE_SELF, &usage) == 0)
         std::fprintf(stderr, "%s: peak memory: %ld KiB\n", programName, usage.ru_maxrss);
+#endif
 }
 
 // --dry-run: the plan on standard output, nothing changed.
@@ -84,26 +155,43 @@ int organize(const CliOptions& options) {
     if (options.dryRun) return dryRunOf(inputs);
 
     StoppableUi ui(stdout, stderr,
-                   {.showProgress = ::isatty(STDERR_FILENO) == 1, .quiet = options.quiet});
+                   {.showProgress = isTerminal(stderr), .quiet = options.quiet});
     DirectCommandRunner runner;
+#ifdef _WIN32
+    runEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+#else
     struct sigaction stop {};
     stop.sa_handler = requestStop;
     ::sigemptyset(&stop.sa_mask);
     ::sigaction(SIGINT, &stop, nullptr);
     ::sigaction(SIGTERM, &stop, nullptr);
+#endif
     const RunReport report = organizeRun(inputs, runner, ui, static_cast<int>(options.jobs));
     ui.endProgress();
+#ifdef _WIN32
+    SetEvent(runEnded);
+#endif
     return exitStatusOf(report.outcome);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    // Names are UTF-8 throughout: the console shows them so.
+    SetConsoleOutputCP(CP_UTF8);
+    const std::vector<std::string> arguments = utf8Arguments();
+#else
     // A reader of our output that goes away (`| head`) must not kill the
     // run halfway through the students; the lost output is reported below.
     std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments(argv, argv + argc);
+#endif
 
-    const ParsedCommandLine parsed = parseCommandLine(std::vector<std::string>(argv, argv + argc));
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);
 

@@ -6,15 +6,6 @@ set(dist_name quillbox)
 set(dist_zip ${CMAKE_BINARY_DIR}/quillbox-windows.zip)
 set(dist_stage ${CMAKE_BINARY_DIR}/dist)
 
-if(NOT QUILLBOX_WINDOWS_ORGANIZER)
-    add_custom_target(dist
-        COMMAND ${CMAKE_COMMAND} -E echo
-            "quillbox.exe and quillbox-cli.exe do not build for Windows yet (QUILLBOX_WINDOWS_ORGANIZER is off): nothing to pack."
-        COMMAND ${CMAKE_COMMAND} -E false
-        VERBATIM)
-    return()
-endif()
-
 set(dist_documents
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/resources/windows/THIRD-PARTY-NOTICES.txt)

@@ -37,7 +37,7 @@ void CommandRunner::abandonExtraction(Ticket ticket) { finished_.erase(ticket); 
 // a help, never a reason for a run to fail.
 class ExtractionLog {
 public:
-    explicit ExtractionLog(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit ExtractionLog(std::string path) : path_(std::move(path)) {}
     ~ExtractionLog() {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -51,29 +51,40 @@ public:
         std::fflush(file_);
     }
 
-    // Where the log is (or would be, before the first extraction).
-    std::filesystem::path path() const { return path_; }
+    // Where the log is (or would be, before the first extraction), in UTF-8.
+    const std::string& path() const { return path_; }
 
 private:
     void open() {
         opened_ = true;
-        file_ = std::fopen(path_.c_str(), "wb");
+        file_ = fileops::openForWriting(path_, false);
         if (file_ != nullptr || fallbackFolder_.empty()) return;
         // Never over a file the gradebook brought: a fresh name.
-        const std::string name = path_.filename().string();
+        const std::string name(fileNameOf(path_));
         for (int number = 0; number < 100 && file_ == nullptr; ++number) {
             const std::string candidate =
                 listingPath(fallbackFolder_, number == 0 ? name : numberedName(name, number, false));
-            file_ = std::fopen(candidate.c_str(), "wbx");
+            file_ = fileops::openForWriting(candidate, true);
             if (file_ != nullptr) path_ = candidate;
         }
     }
 
-    std::filesystem::path path_;
+    std::string path_;
     std::string fallbackFolder_;
     std::FILE* file_ = nullptr;
     bool opened_ = false;
 };
+
+// Paths hold UTF-8 here; std::filesystem would read a narrow string in the
+// ANSI code page on Windows.
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path pathOfUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 namespace {
 
@@ -251,8 +262,11 @@ CommandResult extractionResult(const ProgramEnd& end) {
 std::vector<std::string> sevenZipArguments(const Command& command) {
     // -aou: a member whose name is taken comes in as "name_1.ext" beside
     // the file already there; 7-Zip would otherwise replace it.
-    return {command.program(), "x", "-o" + command.target(), "-y", "-aou", "--",
-            command.source()};
+    std::vector<std::string> arguments{command.program(), "x"};
+    const auto& switches = sevenZipOutputSwitches();
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    arguments.insert(arguments.end(), {"-o" + command.target(), "-y", "-aou", "--", command.source()});
+    return arguments;
 }
 
 }  // namespace
@@ -262,7 +276,7 @@ std::vector<std::string> sevenZipArguments(const Command& command) {
 DirectCommandRunner::DirectCommandRunner(std::filesystem::path logFile)
     : logFile_(std::move(logFile)),
       pool_(std::make_unique<ExtractionPool>(nullptr)),
-      log_(std::make_unique<ExtractionLog>(logFile_)) {}
+      log_(std::make_unique<ExtractionLog>(utf8Of(logFile_))) {}
 
 DirectCommandRunner::~DirectCommandRunner() = default;
 
@@ -273,9 +287,8 @@ void DirectCommandRunner::setWhileWaiting(std::function<void()> whileWaiting) {
 
 std::string DirectCommandRunner::extractionLogPath() const {
     std::error_code error;
-    const std::filesystem::path path = log_->path();
-    const auto absolute = std::filesystem::absolute(path, error);
-    return (error ? path : absolute).string();
+    const auto absolute = std::filesystem::absolute(pathOfUtf8(log_->path()), error);
+    return error ? log_->path() : utf8Of(absolute);
 }
 
 void DirectCommandRunner::setWorkFolder(const std::string& folder) {

@@ -42,7 +42,10 @@ std::vector<ListedEntry> parseListing(std::string_view text) {
     return entries;
 }
 
-ProgramEnd runSevenZip(const std::vector<std::string>& arguments) {
+// `arguments`: the program, the command word, the rest.
+ProgramEnd runSevenZip(std::vector<std::string> arguments) {
+    const auto& switches = sevenZipOutputSwitches();
+    arguments.insert(arguments.begin() + 2, switches.begin(), switches.end());
     ExtractionPool pool(nullptr);
     return pool.finish(pool.start(arguments, true));
 }

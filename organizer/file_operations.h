@@ -3,6 +3,7 @@
 #include "command_runner.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,10 @@ CommandResult writeFile(const std::string& path, const std::string& contents, bo
 // A short fingerprint of a file's size and its first and last bytes, to
 // recognise the same gradebook again without reading all of it.
 std::optional<std::string> fingerprintOf(const std::string& path);
+
+// Opens `path` for writing from its start ("wb"); with `exclusive`, only
+// when nothing is there yet. Null when it cannot be opened.
+std::FILE* openForWriting(const std::string& path, bool exclusive);
 
 // The local time now as "YYYY-MM-DD HH-MM-SS", fit for a file name.
 std::string localTimestamp();

@@ -393,6 +393,10 @@ CommandResult writeFile(const std::string& path, const std::string& contents, bo
     return CommandResult::success();
 }
 
+std::FILE* openForWriting(const std::string& path, bool exclusive) {
+    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+}
+
 std::string localTimestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local {};

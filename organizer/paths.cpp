@@ -1,16 +1,13 @@
 #include "paths.h"
 
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include "file_operations.h"
 
 namespace quillbox {
 
 bool pathExists(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code error;
-    return fs::exists(fs::path(path), error);
+    // Through the platform's own calls: std::filesystem would read the
+    // UTF-8 in the ANSI code page on Windows.
+    return !path.empty() && fileops::statusOf(path, true).has_value();
 }
 
 std::string_view fileNameOf(std::string_view path) {

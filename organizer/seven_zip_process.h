@@ -9,6 +9,10 @@
 
 namespace quillbox {
 
+// Switches that go right after 7-Zip's command word on this platform, so
+// that it prints names in UTF-8 (none where it does so already).
+const std::vector<std::string>& sevenZipOutputSwitches();
+
 // How a started program ended.
 struct ProgramEnd {
     bool started = false;

@@ -52,6 +52,12 @@ void closeIfOpen(int& fd) {
 
 }  // namespace
 
+// p7zip prints names as the locale has them: UTF-8 here.
+const std::vector<std::string>& sevenZipOutputSwitches() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
 struct ExtractionPool::Running {
     pid_t pid = -1;
     int processFd = -1;

@@ -512,8 +512,10 @@ WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFai
 
 std::optional<std::string> folderNameFor(std::string_view studentName) {
     std::string folder(studentName);
+    // Windows takes none of <>:"|?* in a name either.
+    constexpr std::string_view forbidden = pathSeparator == '\\' ? "/\\<>:\"|?*" : "/\\";
     for (char& c : folder)
-        if (c == '/' || c == '\\' || isControlByte(c)) c = '_';
+        if (forbidden.find(c) != std::string_view::npos || isControlByte(c)) c = '_';
     if (folder.empty() || folder == "." || folder == "..") return std::nullopt;
     return folder;
 }

@@ -51,7 +51,8 @@ using InfoFileReader = std::function<InfoFileRead(const DirectoryEntry&)>;
 WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,
                               const InfoFileReader& read = {});
 
-// A student name as one folder name: "/", "\" and control bytes become "_".
+// A student name as one folder name: "/", "\" and control bytes become "_"
+// (on Windows also <>:"|?*, which no name there may hold).
 // Nothing when the result is empty, "." or "..".
 std::optional<std::string> folderNameFor(std::string_view studentName);
 

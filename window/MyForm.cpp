@@ -351,6 +351,15 @@ void MyForm::MyForm_FormClosing(forms::Object*, forms::CancelEventArgs& e) {
 }
 
 void MyForm::MyForm_Load(forms::Object*, forms::EventArgs&) {
+#ifdef _WIN32
+    // 64-bit 7-Zip installs into "Program Files": the window starts there
+    // when only that folder holds 7-Zip.
+    const std::u16string programFiles = u"C:\\Program Files\\7-Zip";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(sevenZipLocation + SevenZipEXE), error) &&
+        std::filesystem::is_regular_file(std::filesystem::path(programFiles + SevenZipEXE), error))
+        sevenZipLocation = programFiles;
+#endif
     textBox4->Text = sevenZipLocation;
 }
 

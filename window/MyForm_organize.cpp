@@ -6,8 +6,7 @@
 #include "input_checks.h"
 #include "organize_run.h"
 #include "run_ui.h"
-
-#include <QString>
+#include "unicode_text.h"
 
 #include <chrono>
 #include <thread>
@@ -73,9 +72,7 @@ private:
     static constexpr const char16_t* caption = u"Quillbox";
     static constexpr const char16_t* silenceCaption = u"Don't show these again during this run";
 
-    static std::u16string toU16(const std::string& text) {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String();
-    }
+    static std::u16string toU16(const std::string& text) { return utf16FromUtf8(text); }
 
     // The last box of a run: what happened, and the way to the result.
     void showEnding(const std::u16string& message, forms::MessageBoxIcon icon) {
@@ -116,13 +113,24 @@ private:
 }  // namespace
 
 void MyForm::MarshalString(const std::u16string& s, std::wstring& os) {
-    os = QString::fromStdU16String(s).toStdWString();
+    os.clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        // A wchar_t of 32 bits holds a pair of surrogates as one code point.
+        if constexpr (sizeof(wchar_t) > sizeof(char16_t)) {
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xFFFD;
+        }
+        os += static_cast<wchar_t>(c);
+    }
 }
 
 void MyForm::MarshalString(const std::u16string& s, std::string& os) {
-    const QByteArray utf8 = QString::fromStdU16String(s).toUtf8();
+    const std::string utf8 = utf8FromUtf16(s);
     // Up to the first zero, as a C string would end.
-    os.assign(utf8.constData());
+    os.assign(utf8.c_str());
 }
 
 void MyForm::OrganizeIt_Click(forms::Object*, forms::EventArgs&) {

@@ -1,5 +1,6 @@
 #include "dry_run.h"
 #include "organize_run.h"
+#include "paths.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,8 @@ TEST_F(OrganizeRunFrame, ADryRunSaysWhereEachEntryWouldGoAndChangesNothing) {
     ASSERT_TRUE(dry.readable) << dry.plan;
     const std::string out = dir / "out";
     for (const std::string& line : std::vector<std::string>{
-             "  Ann Lee (alee7) -> " + out + "/Ann Lee\n", "  Bo (Bobby) Chan (bchan2) -> " + out + "/Bo (Bobby) Chan\n",
+             "  Ann Lee (alee7) -> " + listingPath(out, "Ann Lee") + "\n",
+             "  Bo (Bobby) Chan (bchan2) -> " + listingPath(out, "Bo (Bobby) Chan") + "\n",
           "  " + ann + "_a.zip\n      unpacked into \"Ann Lee/" + ann + "_a\"\n",
           "  " + bo + "_notes.pdf\n      moved into \"Bo (Bobby) Chan\"\n",
           "  stray.pdf\n      stays in the work folder: no student's code in its name\n",

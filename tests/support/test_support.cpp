@@ -4,20 +4,39 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+
+#ifdef _WIN32
+#include "windows_text.h"
+
+#include <atomic>
+#include <random>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace quillbox::testing {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of this process's own, made only if it is new.
+    static std::atomic<unsigned> counter{0};
+    static const unsigned salt = std::random_device{}();
+    for (;;) {
+        path_ = fs::temp_directory_path() / ("quillbox-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                             std::to_string(salt % 100000) + "-" + std::to_string(counter++));
+        if (fs::create_directory(path_)) break;
+    }
+#else
     std::string pattern = (fs::temp_directory_path() / "quillbox-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -48,6 +67,30 @@ std::string readFile(const fs::path& path) {
     return contents.str();
 }
 
+#ifdef _WIN32
+int runTool(const std::vector<std::string>& arguments, const fs::path& workingDir) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    std::wstring commandLine = windows::commandLineOf(arguments);
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(windows::toWide(arguments[0]).c_str(), commandLine.data(), nullptr,
+                                        nullptr, TRUE, CREATE_NO_WINDOW, nullptr, workingDir.c_str(), &startup,
+                                        &process) != FALSE;
+    CloseHandle(nul);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+#else
 int runTool(const std::vector<std::string>& arguments, const fs::path& workingDir) {
     const pid_t child = ::fork();
     if (child < 0) return -1;
@@ -69,6 +112,7 @@ int runTool(const std::vector<std::string>& arguments, const fs::path& workingDi
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 void makeArchive(const fs::path& archive, const fs::path& workingDir,
                  const std::vector<std::string>& members, const std::vector<std::string>& switches) {

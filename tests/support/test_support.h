@@ -8,7 +8,12 @@
 
 namespace quillbox::testing {
 
+#ifdef _WIN32
+// 7z.exe of the Windows build's tests (QUILLBOX_SEVEN_ZIP_DIR).
+inline const std::string sevenZipProgram = QUILLBOX_TEST_SEVEN_ZIP;
+#else
 inline const std::string sevenZipProgram = "/usr/bin/7z";
+#endif
 
 // A fresh folder under the system's temporary folder, removed with all its
 // contents when the object goes.

@@ -1,14 +1,15 @@
 // Starts the window program as a person would and looks at what it shows:
 //   quillbox_smoke_test --program=EXE [--screenshot=PNG] [--seven-zip=DIR]
-// The screenshot is for people to look at. DIR holds the real 7-Zip for
-// Windows (7z.exe and 7z.dll): a click on "Organize it!" with a real
-// gradebook is tested here too once the program organizes on Windows.
+// The screenshot (the window with its boxes filled) is for people to look
+// at. DIR holds the real 7-Zip for Windows (7z.exe and 7z.dll), which a
+// click on "Organize it!" with a real gradebook runs.
 #include "win32_test_support.h"
 
 #include <wincodec.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +55,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool started() const { return started_; }
+    DWORD processId() const { return process_.dwProcessId; }
 
     // The program's shown top-level window titled `title`, or null.
     HWND waitForWindow(const std::wstring& title, std::chrono::milliseconds timeout = 30s) const {
@@ -172,12 +174,117 @@ TEST(QuillboxSmokeTest, StartsShowsItsWindowAndEndsWhenClosed) {
               (std::vector<std::wstring>{L"Browse", L"Browse", L"Browse", L"Organize it!", L"Browse"}));
     EXPECT_EQ(childrenOf(window, PROGRESS_CLASSW).size(), 1U);
 
-    // Painted by now: the program has been waiting for input.
-    const std::filesystem::path screenshot = options().screenshot;
-    if (!screenshot.empty()) {
-        EXPECT_TRUE(saveScreenshot(window, screenshot)) << screenshot;
-        EXPECT_GT(std::filesystem::file_size(screenshot), 0U);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(quillbox.waitForExit(), std::optional<DWORD>(0));
+}
+
+// The message boxes `process` shows now.
+std::vector<HWND> messageBoxesOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) {
+            auto* search = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == search->process && IsWindowVisible(window) && quillbox::testing::classOf(window) == L"#32770")
+                search->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring buttonTexts(HWND box) {
+    std::wstring texts;
+    for (const HWND button : childrenOf(box, L"Button")) texts += textOf(button) + L"|";
+    return texts;
+}
+
+// A person's run: the four boxes filled, "Organize it!" clicked, each
+// message box answered (the copy boxes silenced by their check box), the
+// last one's OK pressed; the students' folders are then on disk.
+TEST(QuillboxSmokeTest, OrganizesAGradebookAsAPersonWould) {
+    ASSERT_FALSE(options().sevenZip.empty()) << "--seven-zip names 7-Zip's folder";
+    const std::filesystem::path sevenZip = options().sevenZip / L"7z.exe";
+    const quillbox::testing::TempDir dir;
+    const std::filesystem::path source = dir / L"source";
+    const std::filesystem::path out = dir / L"Sorted hand-ins";
+    std::filesystem::create_directories(source);
+    std::filesystem::create_directories(out);
+    const std::wstring zoe = L"Essay_zorsted1_attempt_2024-03-01-10-00-00";
+    const std::wstring lei = L"Essay_lilei2_attempt_2024-03-02-11-00-00";
+    quillbox::testing::writeFile(source / (zoe + L".txt"), "Name: Zo\xC3\xAB \xC3\x98rsted (zorsted1)\n");
+    quillbox::testing::writeFile(source / (zoe + L"_notes.docx"), "notes");
+    quillbox::testing::writeFile(source / (lei + L".txt"), "Name: \xE6\x9D\x8E\xE9\x9B\xB7 (lilei2)\n");
+    quillbox::testing::writeFile(source / (lei + L"_essay.docx"), "essay");
+    quillbox::testing::writeFile(source / L"main.c", "int main;");
+    {
+        const RunningProgram pack(sevenZip, L"a -bso0 -bsp0 \"" + lei + L"_code.zip\" main.c", source);
+        ASSERT_EQ(pack.waitForExit(), std::optional<DWORD>(0));
     }
+    const std::filesystem::path gradebook = dir / L"grades.zip";
+    {
+        const RunningProgram pack(sevenZip, L"a -bso0 -bsp0 \"" + gradebook.wstring() + L"\" \"" + zoe +
+                                                L"*\" \"" + lei + L".txt\" \"" + lei + L"_essay.docx\" \"" +
+                                                lei + L"_code.zip\"",
+                                  source);
+        ASSERT_EQ(pack.waitForExit(), std::optional<DWORD>(0));
+    }
+
+    const RunningProgram quillbox(options().program, {}, dir.path());
+    const HWND window = quillbox.waitForWindow(L"Quillbox");
+    ASSERT_NE(window, nullptr);
+    const std::vector<HWND> boxes = childrenOf(window, L"Edit");
+    ASSERT_EQ(boxes.size(), 4U);
+    // Absolute, with its drive: the program runs in another folder.
+    const std::wstring inputs[] = {gradebook.wstring(), L"", out.wstring(),
+                                   std::filesystem::absolute(options().sevenZip).wstring()};
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        SendMessageW(boxes[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(inputs[i].c_str()));
+    const std::filesystem::path screenshot = options().screenshot;
+    if (!screenshot.empty()) EXPECT_TRUE(saveScreenshot(window, screenshot)) << screenshot;
+
+    const std::vector<HWND> buttons = childrenOf(window, L"Button");
+    const auto organize = std::find_if(buttons.begin(), buttons.end(),
+                                       [](HWND button) { return textOf(button) == L"Organize it!"; });
+    ASSERT_NE(organize, buttons.end());
+    PostMessageW(*organize, BM_CLICK, 0, 0);
+
+    std::vector<std::wstring> shown;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        for (const HWND box : messageBoxesOf(quillbox.processId())) {
+            const HWND text = GetDlgItem(box, 0xFFFF);
+            if (text == nullptr) continue;
+            shown.push_back(textOf(text));
+            ended = buttonTexts(box).find(L"Open Output Folder") != std::wstring::npos;
+            // A copy box: tick "Don't show these again", then OK.
+            if (const HWND silence = GetDlgItem(box, 100)) SendMessageW(silence, BM_CLICK, 0, 0);
+            SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            break;
+        }
+    }
+    std::string texts;
+    for (const std::wstring& text : shown) {
+        const std::u8string utf8 = std::filesystem::path(text).u8string();
+        texts += std::string(utf8.begin(), utf8.end()) + "\n---\n";
+    }
+    ASSERT_TRUE(ended) << "no final box; boxes shown:\n" << texts;
+    EXPECT_NE(shown.back().find(L"Gradebook Successfully unpacked"), std::wstring::npos) << shown.back();
+    EXPECT_EQ(shown.size(), 2U) << "one copy box, silenced, and the final box";
+
+    const std::filesystem::path zoeFolder = out / std::filesystem::path(u8"Zo\u00EB \u00D8rsted");
+    const std::filesystem::path leiFolder = out / std::filesystem::path(u8"\u674E\u96F7");
+    EXPECT_TRUE(std::filesystem::is_regular_file(zoeFolder / (zoe + L".txt")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(zoeFolder / (zoe + L"_notes.docx")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(leiFolder / (lei + L"_essay.docx")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(leiFolder / L"main.c")) << "the zip hand-in is unpacked";
+    EXPECT_FALSE(std::filesystem::exists(gradebook)) << "deleted once all was sorted";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(quillbox.waitForExit(), std::optional<DWORD>(0));

@@ -174,6 +174,16 @@ void Control::setAutoSize(const bool& autoSize) {
     applyGeometry();
 }
 
+Color Control::ambientBackColor() const {
+    if (!backColor_.IsEmpty() || parent_ == nullptr) return backColor_;
+    return parent_->ambientBackColor();
+}
+
+Color Control::ambientForeColor() const {
+    if (!foreColor_.IsEmpty() || parent_ == nullptr) return foreColor_;
+    return parent_->ambientForeColor();
+}
+
 void Control::applyColors() {
     // Colours are given when the control paints (WM_CTLCOLOR*, WM_DRAWITEM).
     repaint(handle_->hwnd());
@@ -205,7 +215,8 @@ void Control::scale(double xFactor, double yFactor) {
 Label::Label() : Control(makeHandle(createChild(WC_STATICW, SS_LEFT | SS_NOPREFIX))) {
     handle().onNotify = [this](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
         if (message != WM_CTLCOLORSTATIC) return false;
-        result = paintColors(wParam, detail::ambientForeColor(*this, GetSysColor(COLOR_WINDOWTEXT)),
+        // Captions are drawn straight on the window's background.
+        result = paintColors(wParam, detail::textColor(ambientForeColor(), ambientBackColor(), COLOR_WINDOWTEXT),
                              detail::ambientBackColor(*this, GetSysColor(COLOR_BTNFACE)));
         return true;
     };
@@ -234,7 +245,8 @@ TextBox::TextBox()
                 return true;
             case WM_CTLCOLOREDIT:
             case WM_CTLCOLORSTATIC:
-                result = paintColors(wParam, detail::toColorRef(foreColor(), GetSysColor(COLOR_WINDOWTEXT)),
+                // A text box's colours are its own, never its window's.
+                result = paintColors(wParam, detail::textColor(foreColor(), backColor(), COLOR_WINDOWTEXT),
                                      detail::toColorRef(backColor(), GetSysColor(COLOR_WINDOW)));
                 return true;
             default: return false;
@@ -282,8 +294,9 @@ Button::Button() : Control(makeHandle(createChild(WC_BUTTONW, WS_TABSTOP | BS_OW
         if (message == WM_DRAWITEM) {
             const bool ownFace = !useVisualStyleBackColor_ && !backColor().IsEmpty();
             const COLORREF face = ownFace ? detail::toColorRef(backColor(), 0) : GetSysColor(COLOR_BTNFACE);
-            drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), face,
-                       detail::ambientForeColor(*this, GetSysColor(COLOR_BTNTEXT)), flatStyle_, handle().hot);
+            // The window's text colour unless the button has its own, drawn on the face.
+            const COLORREF text = detail::textColor(ambientForeColor(), ownFace ? backColor() : Color(), COLOR_BTNTEXT);
+            drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), face, text, flatStyle_, handle().hot);
             result = TRUE;
             return true;
         }

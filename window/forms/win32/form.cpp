@@ -47,6 +47,8 @@ int iconSize(int metric, UINT dpi) {
 void ControlCollection::Add(Control& control) {
     if (std::find(controls_.begin(), controls_.end(), &control) != controls_.end()) return;
     controls_.push_back(&control);
+    control.parent_ = &owner_;
+    control.applyColors();
     const detail::FormHandle& form = formHandle(owner_.handle());
     const HWND child = control.handle().hwnd();
     if (form.hwnd() == nullptr || child == nullptr) return;
@@ -74,14 +76,18 @@ Form::Form()
     form.onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
         detail::FormHandle& own = formHandle(handle());
         switch (message) {
-            case WM_CLOSE:
-                // Closing hides the window; Application::Run then disposes it.
-                if (!IsBusy()) {
+            case WM_CLOSE: {
+                CancelEventArgs e;
+                FormClosing.Raise(this, e);
+                // A busy window stays open whatever its handlers say. Closing
+                // hides the window; Application::Run then disposes it.
+                if (!e.Cancel && !IsBusy() && handle().hwnd() != nullptr) {
                     ShowWindow(own.hwnd(), SW_HIDE);
                     own.closed = true;
                 }
                 result = 0;
                 return true;
+            }
             case WM_ERASEBKGND: {
                 RECT client{};
                 GetClientRect(own.hwnd(), &client);
@@ -161,6 +167,12 @@ void Form::setSize(const forms::Size& size) {
     if (window == nullptr) return;
     const SIZE frame = windowSizeFor(window, forms::Size(0, 0), formHandle(handle()).dpi);
     setClientSize(forms::Size(size.Width - frame.cx, size.Height - frame.cy));
+}
+
+void Form::applyColors() {
+    Control::applyColors();
+    // Controls without colours of their own show the window's.
+    for (Control* control : Controls) control->applyColors();
 }
 
 void Form::applyGeometry() {

@@ -1,5 +1,6 @@
 #include "win32.h"
 
+#include "../contrast.h"
 #include "../dialogs.h"
 #include "testing.h"
 
@@ -170,6 +171,31 @@ COLORREF toColorRef(const Color& color, COLORREF fallback) {
     return RGB(color.R(), color.G(), color.B());
 }
 
+namespace {
+
+// What Windows shows for a system colour, or for the theme's text colours,
+// in its default colour scheme.
+COLORREF windowsDefault(SystemColor role) {
+    switch (role) {
+        case SystemColor::Info: return RGB(255, 255, 225);
+        case SystemColor::ActiveCaptionText:
+        case SystemColor::None: break;
+    }
+    return RGB(0, 0, 0);
+}
+
+}  // namespace
+
+COLORREF textColor(const Color& fore, const Color& back, int themeColor) {
+    const COLORREF chosen = toColorRef(fore, GetSysColor(themeColor));
+    const bool fromDesktop = fore.IsEmpty() || fore.IsSystemColor();
+    const bool fixedBack = !back.IsEmpty() && !back.IsSystemColor();
+    if (!fromDesktop || !fixedBack) return chosen;
+    const Color drawn = Color::FromArgb(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen));
+    if (contrastRatio(drawn, back) >= minimumTextContrast) return chosen;
+    return windowsDefault(fore.Role());
+}
+
 HBRUSH brushFor(COLORREF color) {
     static std::map<COLORREF, HBRUSH> brushes;
     HBRUSH& brush = brushes[color];
@@ -283,8 +309,13 @@ void CALLBACK ModalWatch::answer(HWND, UINT, UINT_PTR timer, DWORD) {
 
 bool preTranslate(MSG& message) {
     if (message.hwnd != nullptr && isUserInput(message.message)) {
-        for (const HWND busy : busyWindows())
-            if (within(message.hwnd, busy)) return true;
+        for (const HWND busy : busyWindows()) {
+            if (!within(message.hwnd, busy)) continue;
+            // Escape asks a busy window to close, which its FormClosing
+            // handlers may take as a wish to stop what keeps it busy.
+            if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) PostMessageW(busy, WM_CLOSE, 0, 0);
+            return true;
+        }
     }
     const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root != nullptr && dynamic_cast<FormHandle*>(WidgetHandle::of(root)) != nullptr)
@@ -396,24 +427,12 @@ FormHandle::~FormHandle() {
     if (smallIcon != nullptr) DestroyIcon(smallIcon);
 }
 
-namespace {
-const Control* parentControl(const Control& control) {
-    const HWND window = ControlAccess::handle(control).hwnd();
-    const WidgetHandle* parent = window != nullptr ? WidgetHandle::of(GetParent(window)) : nullptr;
-    return parent != nullptr ? parent->control : nullptr;
-}
-}  // namespace
-
 COLORREF ambientBackColor(const Control& control, COLORREF fallback) {
-    for (const Control* from = &control; from != nullptr; from = parentControl(*from))
-        if (!ControlAccess::backColor(*from).IsEmpty()) return toColorRef(ControlAccess::backColor(*from), fallback);
-    return fallback;
+    return toColorRef(ControlAccess::ambientBackColor(control), fallback);
 }
 
 COLORREF ambientForeColor(const Control& control, COLORREF fallback) {
-    for (const Control* from = &control; from != nullptr; from = parentControl(*from))
-        if (!ControlAccess::foreColor(*from).IsEmpty()) return toColorRef(ControlAccess::foreColor(*from), fallback);
-    return fallback;
+    return toColorRef(ControlAccess::ambientForeColor(control), fallback);
 }
 
 void reportUnhandledException() noexcept {

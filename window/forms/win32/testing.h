@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 struct HWND__;
 
@@ -25,6 +26,12 @@ using WindowHandle = HWND__*;
 // the dialogs wait for a person.
 using ModalHook = std::function<void(WindowHandle dialog)>;
 void setModalHook(ModalHook hook);
+
+// Receives each folder Desktop::OpenFolder would have Explorer show (as a
+// full path) instead of Explorer, and answers whether it opened. Empty:
+// Explorer shows them.
+using FolderOpener = std::function<bool(const std::u16string& folder)>;
+void setFolderOpener(FolderOpener opener);
 
 // The font cell auto-scaling measures; empty: the real font's.
 void setFontCell(std::optional<SizeF> cell);

@@ -40,6 +40,14 @@ std::u16string windowText(HWND window);
 
 // System colours are looked up now. Empty gives `fallback`.
 COLORREF toColorRef(const Color& color, COLORREF fallback);
+// The colour to draw text of `fore` in on `back`; an empty `fore` is the
+// system's `themeColor` (a COLOR_* index). A colour that comes from the
+// desktop (a system colour) and would be hard to read on a fixed `back`
+// gives way to the one Windows has by default in its place: a dark or
+// high-contrast scheme must not put light text on the window's light fixed
+// colours, nor dark text on its dark ones.
+COLORREF textColor(const Color& fore, const Color& back, int themeColor);
+
 // A solid brush of `color`, kept for the life of the process.
 HBRUSH brushFor(COLORREF color);
 
@@ -146,6 +154,8 @@ struct ControlAccess {
     static WidgetHandle& handle(const Control& control) { return *control.handle_; }
     static Color backColor(const Control& control) { return control.backColor_; }
     static Color foreColor(const Control& control) { return control.foreColor_; }
+    static Color ambientBackColor(const Control& control) { return control.ambientBackColor(); }
+    static Color ambientForeColor(const Control& control) { return control.ambientForeColor(); }
 };
 
 // The colours a control shows: its own, else its parent's (a form's), else
