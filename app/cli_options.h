@@ -21,9 +21,18 @@ struct CliOptions {
     std::string gradebook;
     std::string outputDir;
     std::string rubric;  // empty: no rubric
+    // Only problems and the final line are printed.
+    bool quiet = false;
+    // List what the gradebook holds and where each entry would go; change nothing.
+    bool dryRun = false;
+    // Student archives unpacked at once; at least 1. Without --jobs, the
+    // number of cores.
+    unsigned jobs = 1;
     // Print this process's own peak memory on standard error at the end
     // (for the benchmark; 7-Zip's children are not counted).
     bool printPeakMemory = false;
+
+    friend bool operator==(const CliOptions&, const CliOptions&) = default;
 };
 
 // Either options to run with, or the exit status of a command line that
@@ -38,7 +47,10 @@ struct ParsedCommandLine {
 
 // Parses only: whether the paths exist is the run's business, so that its
 // four checks report them in their order and with their texts. Values are
-// kept byte for byte.
+// kept byte for byte; `--name=` gives the empty value, as `--name ""` does.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The jobs a run uses without --jobs: one per core, at least one.
+unsigned defaultJobs();
 
 }  // namespace quillbox::cli

@@ -11,19 +11,24 @@ const char* const eraseLine = "\r\033[K";
 
 }  // namespace
 
-TerminalRunUi::TerminalRunUi(std::FILE* out, std::FILE* err, bool showProgress)
-    : out_(out), err_(err), showProgress_(showProgress) {}
+TerminalRunUi::TerminalRunUi(std::FILE* out, std::FILE* err, Settings settings)
+    : out_(out), err_(err), settings_(settings) {
+    if (settings_.quiet) settings_.showProgress = false;
+}
 
 void TerminalRunUi::showMessage(const std::string& text, MessageKind kind) {
     switch (kind) {
     case MessageKind::CopyCommand:
-        writeLine(out_, text);
+        if (!settings_.quiet) writeLine(out_, text);
         break;
     case MessageKind::RunSucceeded:
         endProgress();
         writeLine(out_, text);
         break;
     case MessageKind::InputRejected:
+        endProgress();
+        writeLine(err_, settings_.prefixInputRejected ? std::string(programName) + ": " + text : text);
+        break;
     case MessageKind::RunFailed:
     case MessageKind::RunStopped:
         endProgress();
@@ -41,11 +46,11 @@ void TerminalRunUi::setProgressValue(int) {}
 void TerminalRunUi::writeConsoleLine(const std::string& line, bool) {
     // Always flushed, so that the order of lines on both streams holds
     // when they go to one file.
-    writeLine(out_, line);
+    if (!settings_.quiet) writeLine(out_, line);
 }
 
 void TerminalRunUi::reportStage(const std::string& stage, int done, int total) {
-    if (!showProgress_) return;
+    if (!settings_.showProgress) return;
     std::string text = std::string(programName) + ": " + stage;
     if (total > 0) text += ": " + std::to_string(done) + " of " + std::to_string(total) + " students";
     if (text == progressText_ && progressDrawn_) return;
@@ -74,7 +79,7 @@ void TerminalRunUi::eraseProgressLine() {
 }
 
 void TerminalRunUi::drawProgressLine() {
-    if (!showProgress_ || progressText_.empty()) return;
+    if (!settings_.showProgress || progressText_.empty()) return;
     std::fputs(eraseLine, err_);
     std::fwrite(progressText_.data(), 1, progressText_.size(), err_);
     std::fflush(err_);

@@ -15,7 +15,20 @@ namespace quillbox::cli {
 // students are done.
 class TerminalRunUi : public RunUi {
 public:
-    TerminalRunUi(std::FILE* out, std::FILE* err, bool showProgress);
+    struct Settings {
+        // Standard error is a terminal: keep one progress line on it.
+        bool showProgress = false;
+        // Only problems and the final line: no copy commands, no console
+        // lines, no progress line.
+        bool quiet = false;
+        // An input check's message starts with "quillbox-cli: ", as the
+        // program's other complaints do.
+        bool prefixInputRejected = true;
+    };
+
+    TerminalRunUi(std::FILE* out, std::FILE* err, Settings settings);
+    TerminalRunUi(std::FILE* out, std::FILE* err, bool showProgress)
+        : TerminalRunUi(out, err, Settings{.showProgress = showProgress}) {}
 
     void showMessage(const std::string& text, MessageKind kind) override;
     void setProgressMaximum(int maximum) override;
@@ -36,7 +49,7 @@ private:
 
     std::FILE* out_;
     std::FILE* err_;
-    bool showProgress_;
+    Settings settings_;
     std::string progressText_;  // empty: no progress line to show
     bool progressDrawn_ = false;
 };

@@ -3,6 +3,7 @@
 #include "cli_options.h"
 #include "cli_terminal_ui.h"
 #include "command_runner.h"
+#include "dry_run.h"
 #include "file_operations.h"
 #include "organize_run.h"
 
@@ -58,6 +59,21 @@ void printPeakMemory() {
         std::fprintf(stderr, "%s: peak memory: %ld KiB\n", programName, usage.ru_maxrss);
 }
 
+// --dry-run: the plan on standard output, nothing changed.
+int dryRunOf(const RunInputs& inputs) {
+    const DryRun dry = dryRun(inputs);
+    if (!dry.rejection.empty()) {
+        std::fprintf(stderr, "%s: %s\n", programName, dry.rejection.c_str());
+        return exitBadInput;
+    }
+    if (!dry.readable) {
+        std::fprintf(stderr, "%s: %s\n", programName, dry.plan.c_str());
+        return exitRunFailed;
+    }
+    std::fputs(dry.plan.c_str(), stdout);
+    return exitSucceeded;
+}
+
 int organize(const CliOptions& options) {
     RunInputs inputs;
     inputs.sevenZipCommand = sevenZipCommandFor(options.sevenZipFolder);
@@ -65,14 +81,17 @@ int organize(const CliOptions& options) {
     inputs.rubric = options.rubric;
     inputs.outputDir = options.outputDir;
 
-    StoppableUi ui(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    if (options.dryRun) return dryRunOf(inputs);
+
+    StoppableUi ui(stdout, stderr,
+                   {.showProgress = ::isatty(STDERR_FILENO) == 1, .quiet = options.quiet});
     DirectCommandRunner runner;
     struct sigaction stop {};
     stop.sa_handler = requestStop;
     ::sigemptyset(&stop.sa_mask);
     ::sigaction(SIGINT, &stop, nullptr);
     ::sigaction(SIGTERM, &stop, nullptr);
-    const RunReport report = organizeRun(inputs, runner, ui);
+    const RunReport report = organizeRun(inputs, runner, ui, static_cast<int>(options.jobs));
     ui.endProgress();
     return exitStatusOf(report.outcome);
 }

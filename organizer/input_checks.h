@@ -19,6 +19,12 @@ struct RunInputs {
 // packages install); `sevenZipCommand` itself when none is there.
 std::string sevenZipProgramFor(const std::string& sevenZipCommand);
 
+// The program to start for `program`: where it is a shell script that
+// only hands its arguments on to another program ("exec /path "$@"", as
+// Debian's /usr/bin/7z is), that program, which saves starting a shell
+// for every unpack; otherwise `program` itself.
+std::string programBehindWrapper(const std::string& program);
+
 // Checks, in this order, the 7-Zip program (a file, under any of its
 // names), the rubric (a file, when one is given), the output directory (a
 // folder) and the gradebook (a file), links followed, and returns the

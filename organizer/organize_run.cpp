@@ -158,6 +158,7 @@ public:
         }
         started_ = fileops::localTimestamp();
         sevenZip_ = SevenZip::fromProgramPath(sevenZipProgramFor(inputs_.sevenZipCommand));
+        sevenZip_.program = programBehindWrapper(sevenZip_.program);
         if (sortGradebook()) finish();
         return std::move(report_);
     }
@@ -182,7 +183,10 @@ private:
             if (!unpackGradebook(*workFolder, fingerprint)) return false;
             const DirectoryListing listing = listDirectory(workFolder->path);
             if (!listing.error.empty())
-                report_.failures.addFailedStep("list \"" + workFolder->path + "\"", listing.error);
+                report_.failures.addFailedStep("list \"" + workFolder->path + "\"", listing.error, {},
+                                               std::string(fileNameOf(workFolder->path)) +
+                                                   ": the folder could not be listed: " +
+                                                   listing.error);
             const WorkFolderScan scan = scanWorkFolder(listing.entries, report_.failures);
             if (scan.tables.studentCount() == 0) {
                 // All of it came from the gradebook, which stays.
@@ -237,7 +241,8 @@ private:
         }
         // The gradebook may be the only copy of every hand-in: keep it, and
         // drop what a half unpack left.
-        report_.failures.addFailedStep(unpackGradebook.text(), unpacked.reason, unpacked.output);
+        report_.failures.addFailedCommand(unpackGradebook, gradebookName(), unpacked.reason,
+                                          unpacked.output);
         runner_.run(Command::removeOwnFolder(workFolder.path));
         report_.workFolder.clear();
         report_.outcome = RunOutcome::CompletedWithFailures;
@@ -256,9 +261,11 @@ private:
     bool runStep(const Command& command) {
         const CommandResult result = runner_.run(command);
         if (result.succeeded) return true;
-        report_.failures.addFailedStep(command.text(), result.reason);
+        report_.failures.addFailedCommand(command, gradebookName(), result.reason);
         return false;
     }
+
+    std::string gradebookName() const { return std::string(fileNameOf(inputs_.gradebook)); }
 
     bool endEarly(std::string message) {
         report_.outcome = RunOutcome::CompletedWithFailures;

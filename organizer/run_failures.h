@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@ struct FailedStep {
     std::string commandText;
     std::string reason;
     std::string output;  // 7-Zip's standard output, for a failed extraction
+    // The failure as a person reads it: whose it is (the student's name, or
+    // the file's when no student owns it), what could not be done, and why.
+    std::string sentence;
 };
 
 struct UnsortedInfoFile {
@@ -28,7 +33,11 @@ struct LeftEntry {
 // for the run's report.
 class RunFailures {
 public:
-    void addFailedStep(std::string commandText, std::string reason, std::string output = {});
+    void addFailedStep(std::string commandText, std::string reason, std::string output = {},
+                       std::string sentence = {});
+    // `command` failed for `reason`; `subject` is whose it was.
+    void addFailedCommand(const Command& command, const std::string& subject,
+                          std::string reason, std::string output = {});
     void addUnsortedInfoFile(std::string path, std::string reason);
     void addLeftEntry(std::string name, std::string reason);
     // A step that worked, with what the user should know of it.

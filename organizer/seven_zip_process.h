@@ -32,7 +32,9 @@ public:
     ExtractionPool& operator=(const ExtractionPool&) = delete;
 
     using Id = std::uint64_t;
-    Id start(const std::vector<std::string>& arguments);
+    // With `keepAllOutput`, all of its standard output is kept, not only the
+    // head and the tail of a long one (a listing, a file read out).
+    Id start(const std::vector<std::string>& arguments, bool keepAllOutput = false);
     // Waits until the program started as `id` has ended (others go on).
     ProgramEnd finish(Id id);
     // Stops the program and forgets it.

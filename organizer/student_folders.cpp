@@ -89,17 +89,17 @@ public:
             const std::string infoPath = inFolder(inputs_.workFolder, student.infoFile);
             if (makeStudentFolder(i, infoPath)) {
                 const std::string& folder = folderOf_[i];
-                ++counts_.students;
                 // Gone from the work folder: moved by an earlier, stopped run.
                 if (fileops::statusOf(infoPath))
                     moveStep(Command::copyInfoFile(infoPath, inputs_.outputDir, folder),
-                             Command::remove(infoPath));
+                             Command::remove(infoPath), student.name);
                 ui_.incrementProgress();
                 ui_.incrementProgress();
                 if (!inputs_.rubric.empty()) {
                     if (foldersWithRubric.insert(folder).second)
                         runStep(Command::copyRubric(inputs_.rubric, inputs_.outputDir, folder,
-                                                    rubricExtension));
+                                                    rubricExtension),
+                                student.name);
                     ui_.incrementProgress();
                 }
             } else {
@@ -160,14 +160,16 @@ public:
             const std::string& folder = folderOf_[m];
             for (const DirectoryEntry* entry : filesOfStudent[m]) {
                 if (stopRequested()) return;
-                if (!runStep(Command::makeFolder(inputs_.outputDir, folder))) {
+                const std::string& name = record_.students[m].name;
+                if (!runStep(Command::makeFolder(inputs_.outputDir, folder), name)) {
                     reported_.insert(entry->name);
                     continue;
                 }
                 const Command copy =
                     Command::copyRemainingFile(entry->fullPath, inputs_.outputDir, folder);
                 ui_.showMessage(copy.text(), MessageKind::CopyCommand);
-                if (!moveStep(copy, Command::remove(entry->fullPath))) reported_.insert(entry->name);
+                if (!moveStep(copy, Command::remove(entry->fullPath), name))
+                    reported_.insert(entry->name);
             }
             ui_.reportStage(stageRemainingFiles, static_cast<int>(m + 1), studentTotal());
         }
@@ -252,7 +254,7 @@ private:
             const Command makeFolder = Command::makeFolder(inputs_.outputDir, candidate);
             const CommandResult made = runner_.run(makeFolder);
             if (!made.succeeded) {
-                failures_.addFailedStep(makeFolder.text(), made.reason);
+                failures_.addFailedCommand(makeFolder, record_.students[i].name, made.reason);
                 return false;
             }
             if (made.identity) {
@@ -261,8 +263,16 @@ private:
                         std::to_string(made.identity->inode),
                     code);
                 if (!inserted && owner->second != code) continue;
+                // A folder an earlier download left: whose it is, its
+                // information files say.
+                if (inserted && !made.made &&
+                    !mayHoldWorkOf(code, listingPath(inputs_.outputDir, candidate))) {
+                    codeOfFolder_.erase(owner);
+                    continue;
+                }
             }
             folderOf_[i] = candidate;
+            if (countedFolders_.insert(candidate).second) ++counts_.students;
             return true;
         }
         failures_.addUnsortedInfoFile(
@@ -270,6 +280,19 @@ private:
                           "\" for another student's, and \"" + choice.fallback +
                           "\" as well");
         return false;
+    }
+
+    // False when the folder holds information files of other students
+    // only, as the folder of a namesake sorted from an earlier download does.
+    static bool mayHoldWorkOf(const std::string& code, const std::string& folder) {
+        bool othersOnly = false;
+        for (const fileops::FolderEntry& entry : fileops::listFolder(folder).entries) {
+            const auto form = downloadNameOf(entry.name);
+            if (!form || !form->isInfoFileName) continue;
+            if (hasCodeInPosition(entry.name, *form, code)) return true;
+            othersOnly = true;
+        }
+        return !othersOnly;
     }
 
     std::vector<ArchiveJob> archiveJobs(const DirectoryListing& workFolder) {
@@ -321,8 +344,8 @@ private:
         const Command extraction = extractionOf(job);
         ui_.incrementProgress();
         if (!unpacked.succeeded) {
-            failures_.addFailedStep(extraction.text(), unpacked.reason + rarHint(job, unpacked),
-                                    unpacked.output);
+            failures_.addFailedCommand(extraction, nameOf(job),
+                                       unpacked.reason + rarHint(job, unpacked), unpacked.output);
             reported_.insert(job.name);
             if (!job.parked) park(job);
             ui_.incrementProgress();
@@ -333,9 +356,9 @@ private:
         const bool earlierWork = record_.foldersWithEarlierWork.contains(folder);
         const bool placed = runStep(Command::placeUnpacked(
             extraction.target(), studentFolderPath(job.student),
-            job.ownSubfolder ? subfolderNameFor(job.name) : std::string(), earlierWork));
+            job.ownSubfolder ? subfolderNameFor(job.name) : std::string(), earlierWork), nameOf(job));
         if (placed) {
-            if (runStep(Command::remove(job.archive))) ++counts_.archivesUnpacked;
+            if (runStep(Command::remove(job.archive), nameOf(job))) ++counts_.archivesUnpacked;
             else reported_.insert(job.name);
         } else {
             reported_.insert(job.name);
@@ -361,22 +384,27 @@ private:
         const RunRecord::Parked entry{folderOf_[job.student], job.name};
         if (const auto there = fileops::statusOf(target)) {
             if (there->type == EntryType::RegularFile && fileops::sameContents(job.archive, target))
-                runStep(Command::remove(job.archive));
+                runStep(Command::remove(job.archive), nameOf(job));
             return;  // a different file of its name: the archive stays where it is
         }
         if (std::find(record_.parked.begin(), record_.parked.end(), entry) == record_.parked.end()) {
             record_.parked.push_back(entry);
             const std::string recordPath = inFolder(inputs_.workFolder, recordFileName);
-            if (!runStep(Command::writeFile(recordPath, record_.serialize(), true))) {
+            if (!runStep(Command::writeFile(recordPath, record_.serialize(), true), nameOf(job))) {
                 record_.parked.pop_back();
                 return;
             }
         }
         moveStep(Command::copyRemainingFile(job.archive, inputs_.outputDir, folderOf_[job.student]),
-                 Command::remove(job.archive));
+                 Command::remove(job.archive), nameOf(job));
     }
 
-    bool runStep(const Command& command) {
+    const std::string& nameOf(const ArchiveJob& job) const {
+        return record_.students[job.student].name;
+    }
+
+    // `subject` is whose the step is: the student's name.
+    bool runStep(const Command& command, const std::string& subject) {
         const CommandResult result = runner_.run(command);
         // A rubric copy that is already there is the student's copy, perhaps
         // already filled in.
@@ -386,20 +414,20 @@ private:
                                                                : "already there, left as it was");
             return true;
         }
-        failures_.addFailedStep(command.text(), result.reason, result.output);
+        failures_.addFailedCommand(command, subject, result.reason, result.output);
         return false;
     }
 
-    bool moveStep(const Command& copy, const Command& removal) {
+    bool moveStep(const Command& copy, const Command& removal, const std::string& subject) {
         const MoveResult result = runner_.move(copy, removal);
         if (!result.copy.succeeded) {
-            failures_.addFailedStep(copy.text(), result.copy.reason);
+            failures_.addFailedCommand(copy, subject, result.copy.reason);
             return false;
         }
         failures_.addDone(copy.text(), result.copy.note);
         ++counts_.filesMoved;
         if (result.removal && !result.removal->succeeded) {
-            failures_.addFailedStep(removal.text(), result.removal->reason);
+            failures_.addFailedCommand(removal, subject, result.removal->reason);
             return false;
         }
         return true;
@@ -415,6 +443,7 @@ private:
     std::vector<std::string> folderOf_;  // empty: no folder, the student takes no part
     std::unordered_map<std::string, std::size_t> archivesOfCode_;
     std::unordered_map<std::string, std::string> codeOfFolder_;  // by identity on disk
+    std::unordered_set<std::string> countedFolders_;
     std::unordered_map<std::string, std::string> leftReasons_;
     std::set<std::string> reported_;  // work folder entries already named in a failure
     SortingCounts counts_;
@@ -436,30 +465,34 @@ std::string freshFolderNameFor(std::string_view archiveName) {
     return std::string(freshFolderPrefix) + text;
 }
 
-WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures) {
+WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,
+                              const InfoFileReader& read) {
     WorkFolderScan scan;
     PathTables& tables = scan.tables;
     for (const DirectoryEntry& entry : entries)
         if (isArchiveName(entry.name) && entry.type == EntryType::RegularFile)
             tables.zipFiles.push_back(entry.fullPath);
 
-    for (std::string& candidate : scanInfoFileCandidates(entries)) {
-        const std::string name(fileNameOf(candidate));
+    for (const DirectoryEntry& entry : entries) {
+        if (extensionOf(entry.name) != ".txt" || entry.name.find("rubric") != std::string::npos)
+            continue;
+        std::string candidate = entry.fullPath;
+        const std::string& name = entry.name;
         const auto form = downloadNameOf(name);
         // An attachment in the download's form is the student's own file.
         if (form && !form->isInfoFileName) continue;
-        InfoFileRead read = readInfoFile(candidate);
-        if (read.status == InfoFileStatus::CannotOpen) {
-            failures.addUnsortedInfoFile(candidate, read.reason);
+        InfoFileRead info = read ? read(entry) : readInfoFile(candidate);
+        if (info.status == InfoFileStatus::CannotOpen) {
+            failures.addUnsortedInfoFile(candidate, info.reason);
             scan.infoFileNames.insert(name);
             continue;
         }
-        InfoFirstLine& line = read.firstLine;
-        const bool closed = read.status == InfoFileStatus::Read && line.codeClosed;
+        InfoFirstLine& line = info.firstLine;
+        const bool closed = info.status == InfoFileStatus::Read && line.codeClosed;
         if (form) {
             if (!closed || !hasCodeInPosition(name, *form, line.code)) {
                 failures.addUnsortedInfoFile(
-                    candidate, read.status == InfoFileStatus::Read
+                    candidate, info.status == InfoFileStatus::Read
                                    ? "its first line does not give the name and code its file "
                                      "name stands for"
                                    : "it is not a regular file");
@@ -554,7 +587,9 @@ SortingCounts sortIntoStudentFolders(const SortingInputs& inputs, RunRecord& rec
 
     DirectoryListing listing = listDirectory(inputs.workFolder);
     if (!listing.error.empty())
-        failures.addFailedStep("list \"" + inputs.workFolder + "\"", listing.error);
+        failures.addFailedStep("list \"" + inputs.workFolder + "\"", listing.error, {},
+                               std::string(fileNameOf(inputs.workFolder)) +
+                                   ": the folder could not be listed: " + listing.error);
     RunFailures scanFailures;  // already reported when the record was made
     const WorkFolderScan scan = scanWorkFolder(listing.entries, scanFailures);
     for (const UnsortedInfoFile& file : failures.unsortedInfoFiles())

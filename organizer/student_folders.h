@@ -3,11 +3,13 @@
 #include "command.h"
 #include "command_runner.h"
 #include "directory_scan.h"
+#include "info_file.h"
 #include "run_failures.h"
 #include "run_record.h"
 #include "run_ui.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,7 +46,10 @@ struct WorkFolderScan {
 // closed by ")" that its own name holds as a whole word. Any other ".txt"
 // is a student's own file. One that cannot be read is recorded as not
 // sorted.
-WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures);
+// `read` reads an information file; by default from the disk.
+using InfoFileReader = std::function<InfoFileRead(const DirectoryEntry&)>;
+WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,
+                              const InfoFileReader& read = {});
 
 // A student name as one folder name: "/", "\" and control bytes become "_".
 // Nothing when the result is empty, "." or "..".

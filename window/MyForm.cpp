@@ -1,12 +1,39 @@
 #include "MyForm.h"
 
 #include <any>
+#include <filesystem>
+#include <system_error>
 
 namespace Quillbox2021 {
+
+namespace {
+
+// The folder a browse dialog starts in for the path in its box: the path
+// itself when it is a folder, else the folder it lies in; empty when there
+// is no such folder. Relative paths count from the current folder, as the
+// organize run takes them.
+std::u16string startFolderFor(const std::u16string& path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return {};
+    std::error_code error;
+    const fs::path typed = fs::absolute(fs::path(path), error);
+    if (error) return {};
+    if (fs::is_directory(typed, error)) return typed.lexically_normal().u16string();
+    const fs::path folder = typed.parent_path();
+    return fs::is_directory(folder, error) ? folder.lexically_normal().u16string() : std::u16string();
+}
+
+bool isFolder(const std::u16string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+}  // namespace
 
 MyForm::MyForm() {
     try {
         InitializeComponent();
+        FormClosing += forms::CancelEventHandler(this, &MyForm::MyForm_FormClosing);
     } catch (...) {
         // The base's own dispose: the partly built window goes, the
         // window's destructor does not run twice.
@@ -258,22 +285,29 @@ void MyForm::InitializeComponent() {
 
 void MyForm::sevenzipbrowseBtn_Click(forms::Object*, forms::EventArgs&) {
     forms::FolderBrowserDialog folderBrowserDialog;
+    if (isFolder(textBox4->Text)) folderBrowserDialog.SelectedPath = textBox4->Text;
     if (folderBrowserDialog.ShowDialog() == forms::DialogResult::OK) {
         textBox4->Text = folderBrowserDialog.SelectedPath;
         sevenZipLocation = folderBrowserDialog.SelectedPath;
     }
 }
 
+// The box may have been typed into since the dialog last closed: the dialog
+// starts where the box points, or where it last was when the box points
+// nowhere.
 void MyForm::gradebookbrowseBtn_Click(forms::Object*, forms::EventArgs&) {
+    openFileDialog1->InitialDirectory = startFolderFor(textBox1->Text);
     openFileDialog1->ShowDialog();
 }
 
 void MyForm::RubricBrowseBtn_Click(forms::Object*, forms::EventArgs&) {
+    openFileDialog2->InitialDirectory = startFolderFor(textBox2->Text);
     openFileDialog2->ShowDialog();
 }
 
 void MyForm::OutDirBrowseBtn_Click(forms::Object*, forms::EventArgs&) {
     forms::FolderBrowserDialog folderBrowserDialog;
+    if (isFolder(textBox3->Text)) folderBrowserDialog.SelectedPath = textBox3->Text;
     if (folderBrowserDialog.ShowDialog() == forms::DialogResult::OK) {
         textBox3->Text = folderBrowserDialog.SelectedPath;
         outputDir = folderBrowserDialog.SelectedPath;
@@ -304,6 +338,16 @@ void MyForm::openFileDialog1_FileOk(forms::Object*, forms::CancelEventArgs&) {
 void MyForm::openFileDialog2_FileOk(forms::Object*, forms::CancelEventArgs&) {
     rubricFile = openFileDialog2->FileName;
     textBox2->Text = rubricFile;
+}
+
+void MyForm::MyForm_FormClosing(forms::Object*, forms::CancelEventArgs& e) {
+    if (!IsBusy() || stopRequested) return;
+    e.Cancel = true;
+    const forms::DialogResult answer = forms::MessageBox::Show(
+        u"Stop sorting after the step it is in?\n\nNothing is lost: running again with the same "
+        u"inputs finishes the job.",
+        u"Quillbox", forms::MessageBoxButtons::YesNo, forms::MessageBoxIcon::Warning);
+    stopRequested = answer == forms::DialogResult::Yes;
 }
 
 void MyForm::MyForm_Load(forms::Object*, forms::EventArgs&) {

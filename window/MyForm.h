@@ -74,6 +74,12 @@ private:
     void openFileDialog1_FileOk(forms::Object* sender, forms::CancelEventArgs& e);
     void openFileDialog2_FileOk(forms::Object* sender, forms::CancelEventArgs& e);
     void MyForm_Load(forms::Object* sender, forms::EventArgs& e);
+    // Closing (or Escape) while a run is busy asks whether to stop it.
+    void MyForm_FormClosing(forms::Object* sender, forms::CancelEventArgs& e);
+
+    // Set when the user asked the busy run to stop; the run ends after the
+    // step it is in.
+    bool stopRequested = false;
 };
 
 }  // namespace Quillbox2021

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <thread>
 #include <iostream>
 
 namespace Quillbox2021 {
@@ -21,11 +22,33 @@ namespace {
 // bar visibly moves and the desktop does not take the window for hung.
 class WindowRunUi final : public quillbox::RunUi {
 public:
-    explicit WindowRunUi(forms::ProgressBar& progressBar) : progressBar_(progressBar) {}
+    WindowRunUi(forms::ProgressBar& progressBar, std::u16string outputDir, const bool& stopRequested)
+        : progressBar_(progressBar), outputDir_(std::move(outputDir)), stopRequested_(stopRequested) {}
 
-    void showMessage(const std::string& text, quillbox::MessageKind) override {
-        forms::MessageBox::Show(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-                                    .toStdU16String());
+    void showMessage(const std::string& text, quillbox::MessageKind kind) override {
+        const std::u16string message = toU16(text);
+        switch (kind) {
+            case quillbox::MessageKind::InputRejected:
+                forms::MessageBox::Show(message);
+                return;
+            case quillbox::MessageKind::CopyCommand: {
+                // One box per remaining file is more than a class of 60
+                // wants to see: the user may say so once.
+                if (copyBoxesSilenced_) return;
+                bool silence = false;
+                forms::MessageBox::Show(message, caption, forms::MessageBoxButtons::OK,
+                                        forms::MessageBoxIcon::None, silenceCaption, silence);
+                copyBoxesSilenced_ = silence;
+                return;
+            }
+            case quillbox::MessageKind::RunSucceeded:
+            case quillbox::MessageKind::RunStopped:
+                showEnding(message, forms::MessageBoxIcon::Information);
+                return;
+            case quillbox::MessageKind::RunFailed:
+                showEnding(message, forms::MessageBoxIcon::Warning);
+                return;
+        }
     }
     void setProgressMaximum(int maximum) override {
         progressBar_.Maximum = maximum;
@@ -43,9 +66,23 @@ public:
         std::cout << line << '\n';
         if (flush) std::cout.flush();
     }
+    bool stopRequested() override { return stopRequested_; }
 
 private:
     static constexpr auto repaintInterval = std::chrono::milliseconds(30);
+    static constexpr const char16_t* caption = u"Quillbox";
+    static constexpr const char16_t* silenceCaption = u"Don't show these again during this run";
+
+    static std::u16string toU16(const std::string& text) {
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdU16String();
+    }
+
+    // The last box of a run: what happened, and the way to the result.
+    void showEnding(const std::u16string& message, forms::MessageBoxIcon icon) {
+        const auto pressed =
+            forms::MessageBox::ShowWithButtons(message, caption, icon, {u"Open Output Folder"});
+        if (pressed == 0u) forms::Desktop::OpenFolder(outputDir_);
+    }
 
     void keepWindowAlive() {
         const auto now = std::chrono::steady_clock::now();
@@ -55,7 +92,25 @@ private:
     }
 
     forms::ProgressBar& progressBar_;
+    std::u16string outputDir_;
+    const bool& stopRequested_;
+    bool copyBoxesSilenced_ = false;
     std::chrono::steady_clock::time_point lastRepaint_{};
+};
+
+// Lets the window paint while 7-Zip runs, but not so often that painting
+// costs the run time of its own.
+class ThrottledRepaint {
+public:
+    void operator()() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(30)) return;
+        last_ = now;
+        forms::Application::DoEvents();
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace
@@ -81,10 +136,13 @@ void MyForm::OrganizeIt_Click(forms::Object*, forms::EventArgs&) {
     MarshalString(outputDir, inputs.outputDir);
     MarshalString(gradeBookFile, inputs.gradebook);
 
+    stopRequested = false;
     quillbox::DirectCommandRunner runner("extraction1.log");
-    runner.setWhileWaiting([] { forms::Application::DoEvents(); });
-    WindowRunUi ui(*progressBar1);
-    quillbox::organizeRun(inputs, runner, ui);
+    runner.setWhileWaiting(ThrottledRepaint());
+    WindowRunUi ui(*progressBar1, outputDir, stopRequested);
+    const unsigned cores = std::thread::hardware_concurrency();
+    quillbox::organizeRun(inputs, runner, ui, cores == 0 ? 1 : static_cast<int>(cores));
 }
+
 
 }  // namespace Quillbox2021

@@ -78,6 +78,31 @@ TEST(InputChecks, FindSevenZipUnderAnyOfItsNames) {
     }
 }
 
+TEST(InputChecks, StartThe7ZipBehindAWrapperThatOnlyHandsItsArgumentsOn) {
+    TempDir dir;
+    writeFile(dir / "real-7z", "");
+    const std::string real = dir / "real-7z";
+    struct Case {
+        std::string script;
+        bool resolved;
+    };
+    const Case cases[] = {
+        {"#! /bin/sh\nexec " + real + " \"$@\"\n", true},
+        {"#!/bin/sh\n# Debian's wrapper\n\nexec " + real + " \"$@\"\n", true},
+        {"#!/bin/sh\nexport LANG=C\nexec " + real + " \"$@\"\n", false},  // does more
+        {"#!/bin/sh\nexec " + real + " -y \"$@\"\n", false},
+        {"#!/bin/sh\nexec " + real + "\n", false},
+        {"#!/bin/sh\nexec relative/7z \"$@\"\n", false},
+        {"#!/bin/sh\nexec " + (dir / "missing") + " \"$@\"\n", false},
+        {"\x7f" "ELF a binary", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeFile(dir / "7z", c.script);
+        EXPECT_EQ(programBehindWrapper(dir / "7z"), c.resolved ? real : dir / "7z");
+    }
+}
+
 TEST(InputChecks, TakeBlanksAsTheyStandAndLookThroughLinks) {
     TempDir dir;
     writeFile(dir / "7z", "");

@@ -1,3 +1,4 @@
+#include "dry_run.h"
 #include "organize_run.h"
 #include "test_support.h"
 
@@ -134,6 +135,40 @@ TEST_F(OrganizeRunFrame, TheLogNeverFailsARun) {
     EXPECT_EQ(unwritableLog.extractionLogPath(), log.string());
     EXPECT_NE(readFile(log).find("Everything is Ok"), std::string::npos) << "the gradebook's unpack";
     EXPECT_NE(readFile(report.reportPath).find("Cannot open the file as"), std::string::npos);
+}
+
+TEST_F(OrganizeRunFrame, ADryRunSaysWhereEachEntryWouldGoAndChangesNothing) {
+    const std::string ann = "Essay_alee7_attempt_2024-03-01-10-00-00";
+    const std::string annLater = "Essay_alee7_attempt_2024-03-02-10-00-00";
+    const std::string bo = "Essay_bchan2_attempt_2024-03-01-11-00-00";
+    writeFile(dir / ("source/" + ann + ".txt"), "Name: Ann Lee (alee7)\n");
+    writeFile(dir / ("source/" + annLater + ".txt"), "Name: Ann Lee (alee7)\n");
+    writeFile(dir / ("source/" + bo + ".txt"), "Name: Bo (Bobby) Chan (bchan2)\n");
+    writeFile(dir / ("source/" + bo + "_notes.pdf"), "notes");
+    writeFile(dir / "source/stray.pdf", "nobody's");
+    makeArchive(dir.path() / ("source/" + ann + "_a.zip"), dir.path() / "source", {"handouts"});
+    makeArchive(dir.path() / ("source/" + annLater + "_b.zip"), dir.path() / "source", {"handouts"});
+    makeArchive(dir.path() / "grades.zip", dir.path() / "source",
+                {ann + ".txt", annLater + ".txt", bo + ".txt", bo + "_notes.pdf", "stray.pdf",
+                 ann + "_a.zip", annLater + "_b.zip", "handouts"});
+    const auto before = filesUnder(dir.path());
+
+    const DryRun dry = dryRun(inputs(dir / "grades.zip"));
+
+    EXPECT_EQ(filesUnder(dir.path()), before);
+    EXPECT_TRUE(dry.rejection.empty());
+    ASSERT_TRUE(dry.readable) << dry.plan;
+    const std::string out = dir / "out";
+    for (const std::string& line : std::vector<std::string>{
+             "  Ann Lee (alee7) -> " + out + "/Ann Lee\n", "  Bo (Bobby) Chan (bchan2) -> " + out + "/Bo (Bobby) Chan\n",
+          "  " + ann + "_a.zip\n      unpacked into \"Ann Lee/" + ann + "_a\"\n",
+          "  " + bo + "_notes.pdf\n      moved into \"Bo (Bobby) Chan\"\n",
+          "  stray.pdf\n      stays in the work folder: no student's code in its name\n",
+          "  handouts\n      stays in the work folder: a folder\n"})
+        EXPECT_NE(dry.plan.find(line), std::string::npos) << line << "\n" << dry.plan;
+
+    RunInputs wrong = inputs(dir / "missing.zip");
+    EXPECT_EQ(dryRun(wrong).rejection, "gradebook file specified not found...: " + wrong.gradebook);
 }
 
 TEST_F(OrganizeRunFrame, AGradebookWithoutInformationFilesIsNoSuccess) {

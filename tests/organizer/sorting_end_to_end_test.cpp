@@ -176,7 +176,9 @@ TEST_F(GradebookTest, ARarHandInThatDoesNotUnpackJoinsItsOwnersFolder) {
     EXPECT_TRUE(report.failures.leftEntries().empty());
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
-    EXPECT_NE(ui.messages.back().text.find(failed.commandText), std::string::npos);
+    EXPECT_NE(ui.messages.back().text.find("Al Lee: \"" + rar + "\" could not be unpacked. 7-Zip reported: "),
+              std::string::npos) << ui.messages.back().text;
+    EXPECT_NE(readFile(report.reportPath).find(failed.commandText), std::string::npos);
     EXPECT_NE(ui.messages.back().text.find(report.workFolder), std::string::npos);
 
     // Three of five steps for each student, two for each archive tried.

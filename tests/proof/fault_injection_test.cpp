@@ -34,11 +34,12 @@ std::string nameOf(const FaultCase& fault) {
 
 void PrintTo(const FaultCase& fault, std::ostream* out) { *out << nameOf(fault); }
 
-std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
-    return nameOf(info.param);
+std::string caseName(const ::testing::TestParamInfo<std::tuple<FaultCase, int>>& info) {
+    return nameOf(std::get<0>(info.param)) + "Jobs" + std::to_string(std::get<1>(info.param));
 }
 
-class FaultInjectionTest : public ::testing::TestWithParam<FaultCase> {
+class FaultInjectionTest
+    : public ::testing::TestWithParam<std::tuple<FaultCase, int>> {
 protected:
     // One sample gradebook, what it holds, and how many steps of each kind
     // a run over it takes when nothing fails.
@@ -112,10 +113,11 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
     const std::string originalGradebook = readFile(workspace.gradebook);
     DirectCommandRunner direct;
     FaultInjectingRunner runner(direct);
-    runner.failStep(GetParam().kind, ordinalOf(GetParam()));
+    const auto [fault, jobs] = GetParam();
+    runner.failStep(fault.kind, ordinalOf(fault));
     RecordingUi ui;
 
-    const RunReport report = workspace.organize(runner, ui);
+    const RunReport report = workspace.organize(runner, ui, jobs);
 
     ASSERT_TRUE(runner.failedCommandText().has_value());
     const std::string& failed = *runner.failedCommandText();
@@ -140,7 +142,8 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
         ASSERT_TRUE(fs::exists(workspace.gradebook));
         EXPECT_EQ(readFile(workspace.gradebook), originalGradebook);
         if (report.workFolderKept) {
-            EXPECT_NE(report.finalMessage.find(failed), std::string::npos) << report.finalMessage;
+            // The message says it in words; the report names the command.
+            EXPECT_NE(readFile(report.reportPath).find(failed), std::string::npos);
             EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
         }
     }
@@ -151,7 +154,7 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
     if (report.outcome == RunOutcome::CompletedWithFailures) {
         DirectCommandRunner again;
         RecordingUi againUi;
-        const RunReport second = workspace.organize(again, againUi);
+        const RunReport second = workspace.organize(again, againUi, jobs);
         EXPECT_EQ(second.outcome, RunOutcome::Succeeded) << second.finalMessage;
         EXPECT_EQ(treeWithoutReports(workspace.output), referenceTree);
     }
@@ -159,7 +162,7 @@ TEST_P(FaultInjectionTest, NothingIsLostAndTheFailureIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindAtThreePlaces, FaultInjectionTest,
-    ::testing::Values(FaultCase{StepKind::MakeFolder, Place::First},
+    ::testing::Combine(::testing::Values(FaultCase{StepKind::MakeFolder, Place::First},
                       FaultCase{StepKind::MakeFolder, Place::Middle},
                       FaultCase{StepKind::MakeFolder, Place::Last},
                       FaultCase{StepKind::Copy, Place::First},
@@ -177,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{StepKind::Write, Place::First},
                       FaultCase{StepKind::Write, Place::Middle},
                       FaultCase{StepKind::Write, Place::Last}),
+                       ::testing::Values(1, 4)),
     caseName);
 
 
@@ -212,7 +216,8 @@ TEST(CliFaultTest, FailedStepsExitWithOneListThemAndKeepEveryFile) {
 
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     const std::string folderPath = workspace.output.string() + "/";
-    EXPECT_NE(result.err.find("mkdir \"" + folderPath + blocked + "\""), std::string::npos)
+    EXPECT_NE(result.err.find(": the folder \"" + blocked + "\" could not be made"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find(successMessage), std::string::npos);
     EXPECT_EQ(lostFiles(inventory, workspace.output), std::vector<std::string>{});
@@ -245,7 +250,7 @@ TEST(CliFaultTest, ListsEveryFailure) {
 
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     for (const std::string& folder : folders)
-        EXPECT_NE(result.err.find("mkdir \"" + workspace.output.string() + "/" + folder + "\""),
+        EXPECT_NE(result.err.find(folder + ": the folder \"" + folder + "\" could not be made"),
                   std::string::npos)
             << folder;
     EXPECT_EQ(result.err.find(" more"), std::string::npos) << result.err;

@@ -297,8 +297,11 @@ TEST_F(HostileGradebookTest, SortsWhatCanBeSortedAndListsTheRest) {
                                                   workPath(prefixOf("empty4") + ".txt")}));
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, MessageKind::RunFailed);
+    const std::string written = readFile(report.reportPath);
     for (const std::string& listed : failedSteps)
-        EXPECT_NE(report.finalMessage.find(listed), std::string::npos) << listed;
+        EXPECT_NE(written.find(listed), std::string::npos) << listed;
+    EXPECT_NE(report.finalMessage.find("Link Er: \"" + links + "\" could not be unpacked. 7-Zip reported: "),
+              std::string::npos) << report.finalMessage;
 }
 
 TEST_F(HostileGradebookTest, QuillboxCliShowsTheNamesAsTheyAreAndRunsNothing) {
@@ -313,8 +316,8 @@ TEST_F(HostileGradebookTest, QuillboxCliShowsTheNamesAsTheyAreAndRunsNothing) {
                                  outputPath(shellFolder) + "/\"";
         EXPECT_NE(result.out.find(copy), std::string::npos) << copy;
     }
-    EXPECT_NE(result.err.find("mkdir \"" + outputPath(longName) + "\""), std::string::npos);
-    EXPECT_NE(result.err.find(workPath(prefixOf("dots3") + ".txt")), std::string::npos);
+    EXPECT_NE(result.err.find("the folder \"" + longName + "\" could not be made"), std::string::npos);
+    EXPECT_NE(result.err.find(prefixOf("dots3") + ".txt: not sorted: "), std::string::npos);
 }
 
 }  // namespace

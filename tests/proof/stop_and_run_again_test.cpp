@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -154,6 +156,80 @@ TEST(CliStopTest, StopsOnSignalAndTheSameCommandFinishes) {
         EXPECT_EQ(again.exitStatus, 0) << again.err;
         EXPECT_EQ(treeWithoutReports(workspace.output), expected);
     }
+}
+
+}  // namespace
+}  // namespace quillbox::testing
+
+namespace quillbox::testing {
+namespace {
+
+// The report without the lines that hold the time.
+std::string reportWithoutTimes(const std::string& path) {
+    std::string kept;
+    std::istringstream lines(readFile(path));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("Started:") && !line.starts_with("Finished:") &&
+            line.find("Quillbox report - ") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
+
+// Unpacking side by side changes nothing the user sees: the tree, the
+// messages in their order and the report are those of one unpack at a time,
+// also when some archives fail.
+TEST(SideBySideTest, FourUnpacksAtOnceGiveWhatOneAtATimeGives) {
+    TempDir suite;
+    const std::string sample = suite / "gradebook.zip";
+    const std::string manifest = suite / "manifest.tsv";
+    makeSampleGradebook({"--students", "12", "--seed", "13", "--output", sample, "--manifest",
+                         manifest, "--attempts-share", "0.3", "--txt-share", "0.3"});
+    std::set<std::string> codes;
+    for (const ManifestEntry& entry : readSampleManifest(manifest)) codes.insert(entry.code);
+    ASSERT_GE(codes.size(), 3u);
+    // Two archives that do not unpack, of the first and the last student.
+    const fs::path extra = suite.path() / "extra";
+    fs::create_directories(extra);
+    const std::string date = "_attempt_2024-05-01-12-00-00";
+    writeFile(extra / ("Essay 1 - Research Methods_" + *codes.begin() + date + "_broken.zip"),
+              "PK\x03\x04 cut short");
+    writeFile(extra / ("Essay 1 - Research Methods_" + *codes.rbegin() + date + "_old.rar"),
+              std::string("Rar!\x1A\x07\x01\x00", 8) + "no codec");
+    makeArchive(sample, extra, {"*"});
+
+    struct Outcome {
+        std::set<std::string> tree;
+        std::vector<std::string> messages;
+        std::string report;
+    };
+    const auto runWith = [&](int jobs) {
+        Workspace workspace;
+        fs::copy_file(sample, workspace.gradebook);
+        writeFile(workspace.rubric, "the rubric");
+        DirectCommandRunner runner;
+        RecordingUi ui;
+        const RunReport report = workspace.organize(runner, ui, jobs);
+        EXPECT_EQ(report.outcome, RunOutcome::CompletedWithFailures);
+        EXPECT_EQ(report.failures.failedSteps().size(), 2u) << report.finalMessage;
+        Outcome outcome{treeWithoutReports(workspace.output), {}, reportWithoutTimes(report.reportPath)};
+        const std::string root = workspace.root.path().string();
+        for (const auto& message : ui.messages) {
+            // The temporary folders differ; what stands in them may not.
+            std::string text = message.text;
+            for (std::size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "@");
+            // The report's name holds the time.
+            text = std::regex_replace(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d)"), "TIME");
+            outcome.messages.push_back(text);
+        }
+        for (std::size_t at; (at = outcome.report.find(root)) != std::string::npos;)
+            outcome.report.replace(at, root.size(), "@");
+        return outcome;
+    };
+    const Outcome one = runWith(1);
+    const Outcome four = runWith(4);
+    EXPECT_EQ(four.tree, one.tree);
+    EXPECT_EQ(four.messages, one.messages);
+    EXPECT_EQ(four.report, one.report);
 }
 
 }  // namespace

@@ -50,6 +50,20 @@ CommandResult FaultInjectingRunner::run(const Command& command) {
     return inner_.run(command);
 }
 
+CommandRunner::Ticket FaultInjectingRunner::startExtraction(const Command& extraction) {
+    if (countAndCheck(StepKind::Unpack, extraction)) return failedTicket;
+    return inner_.startExtraction(extraction);
+}
+
+CommandResult FaultInjectingRunner::finishExtraction(Ticket ticket) {
+    if (ticket == failedTicket) return CommandResult::failure(reason_);
+    return inner_.finishExtraction(ticket);
+}
+
+void FaultInjectingRunner::abandonExtraction(Ticket ticket) {
+    if (ticket != failedTicket) inner_.abandonExtraction(ticket);
+}
+
 MoveResult FaultInjectingRunner::move(const Command& copy, const Command& removal) {
     if (countAndCheck(StepKind::Copy, copy)) return {CommandResult::failure(reason_), std::nullopt};
 

@@ -32,6 +32,11 @@ public:
 
     CommandResult run(const Command& command) override;
     MoveResult move(const Command& copy, const Command& removal) override;
+    // Extractions go on side by side in the inner runner; the one chosen
+    // to fail is never started.
+    Ticket startExtraction(const Command& extraction) override;
+    CommandResult finishExtraction(Ticket ticket) override;
+    void abandonExtraction(Ticket ticket) override;
     std::string extractionLogPath() const override { return inner_.extractionLogPath(); }
 
     // How many steps of `kind` have reached the runner so far.
@@ -49,6 +54,8 @@ private:
     int faultOrdinal_ = 0;
     std::string reason_;
     std::optional<std::string> failedText_;
+    // The ticket handed out for the extraction that failed without running.
+    static constexpr Ticket failedTicket = ~Ticket{0};
 };
 
 }  // namespace quillbox::testing

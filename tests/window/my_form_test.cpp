@@ -169,7 +169,7 @@ struct FolderBrowse {
     std::u16string MyForm::*field;
 };
 
-TEST_F(MyFormTest, FolderDialogsFillBoxAndFieldOnOkAndChangeNothingOnCancel) {
+TEST_F(MyFormTest, FolderDialogsStartInTheBoxsFolderAndFillBoxAndFieldOnlyOnOk) {
     const FolderBrowse browses[] = {
         {"sevenzipbrowseBtn", "textBox4", &MyForm::sevenZipLocation},
         {"OutDirBrowseBtn", "textBox3", &MyForm::outputDir},
@@ -179,19 +179,25 @@ TEST_F(MyFormTest, FolderDialogsFillBoxAndFieldOnOkAndChangeNothingOnCancel) {
         SCOPED_TRACE(browse.button);
         TempDir chosen;
         TempDir other;
+        const QString missing = QString::fromStdString(other / "not there");
+        auto* box = static_cast<QLineEdit*>(widget(browse.box));
         DialogAnswers answers;
-        answers.confirmNextWith(QString::fromStdString(chosen.path().string()));
-        answers.cancelNextAfterTyping(QString::fromStdString(other.path().string()));
 
+        // A box naming no folder: the dialog starts wherever the last one was.
+        box->setText(missing);
+        answers.confirmNextWith(QString::fromStdString(chosen.path().string()));
         QTest::mouseClick(widget(browse.button), Qt::LeftButton);
-        EXPECT_EQ(boxText(widget(browse.box)).toStdString(), chosen.path().string());
+        EXPECT_EQ(box->text().toStdString(), chosen.path().string());
         EXPECT_EQ(*form.*browse.field, u16(chosen.path().string()));
 
+        // Now in the folder the box names; cancelled, nothing changes.
+        answers.cancelNextAfterTyping(QString::fromStdString(other.path().string()));
         QTest::mouseClick(widget(browse.button), Qt::LeftButton);
-        EXPECT_EQ(boxText(widget(browse.box)).toStdString(), chosen.path().string());
+        EXPECT_EQ(box->text().toStdString(), chosen.path().string());
         EXPECT_EQ(*form.*browse.field, u16(chosen.path().string()));
 
         ASSERT_EQ(answers.fileDialogs.size(), 2U);
+        EXPECT_EQ(answers.fileDialogs[1].startFolder.toStdString(), chosen.path().string());
         for (const auto& shown : answers.fileDialogs) {
             EXPECT_EQ(shown.mode, QFileDialog::Directory);
             EXPECT_EQ(shown.offeredName, "") << "a folder dialog starts with nothing chosen";
@@ -240,7 +246,44 @@ TEST_F(MyFormTest, FileDialogsTakeTheConfirmedFileBeforeClosingAndNothingOnCance
         ASSERT_EQ(answers.fileDialogs.size(), 2U);
         EXPECT_EQ(answers.fileDialogs[0].mode, QFileDialog::ExistingFile);
         EXPECT_EQ(answers.fileDialogs[0].offeredName, browse.firstOffered);
+        EXPECT_EQ(answers.fileDialogs[1].startFolder.toStdString(), dir.path().string());
         QObject::disconnect(watch);
+    }
+}
+
+TEST_F(MyFormTest, FileDialogsStartWhereTheBoxPointsOrWhereTheyLastWere) {
+    TempDir chosenDir;
+    TempDir typedDir;
+    const std::string chosen = chosenDir / "grades.zip";
+    quillbox::testing::writeFile(chosen, "zip");
+    struct Case {
+        const char* what;
+        std::string boxText;
+        std::string startFolder;
+    };
+    const Case cases[] = {
+        {"a file not there yet, in a folder that is", typedDir / "week 4.zip", typedDir.path().string()},
+        {"a folder", typedDir.path().string(), typedDir.path().string()},
+        {"a folder that is not there: the last file's", typedDir / "gone/week 4.zip",
+         chosenDir.path().string()},
+    };
+    show();
+    for (const char* button : {"gradebookbrowseBtn", "RubricBrowseBtn"}) {
+        SCOPED_TRACE(button);
+        auto* box = static_cast<QLineEdit*>(widget(button == std::string("RubricBrowseBtn") ? "textBox2" : "textBox1"));
+        DialogAnswers answers;
+        answers.confirmNextWith(QString::fromStdString(chosen));
+        QTest::mouseClick(widget(button), Qt::LeftButton);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            box->setText(QString::fromStdString(c.boxText));
+            answers.cancelNextAfterTyping(QString());
+            QTest::mouseClick(widget(button), Qt::LeftButton);
+            ASSERT_FALSE(answers.fileDialogs.empty());
+            EXPECT_EQ(answers.fileDialogs.back().startFolder.toStdString(), c.startFolder);
+            EXPECT_EQ(answers.fileDialogs.back().offeredName, "grades.zip") << "the file last chosen";
+            EXPECT_EQ(box->text().toStdString(), c.boxText) << "cancelled";
+        }
     }
 }
 

@@ -6,7 +6,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QDir>
+#include <QUrl>
 
+#include "forms/testing.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -167,18 +172,20 @@ TEST_F(OrganizeClickTest, SortsARealGradebookIntoOneFolderPerStudent) {
     EXPECT_EQ(progressBar().Maximum.get(), 10);
 }
 
-TEST_F(OrganizeClickTest, WhileTheRunIsBusyTheWindowRefusesToCloseAndDropsInput) {
+TEST_F(OrganizeClickTest, WhileTheRunIsBusyClosingAsksToStopAndInputIsDropped) {
     Gradebook gradebook;
     show();
     type("textBox1", gradebook.archive);
     type("textBox3", gradebook.output);
     DialogAnswers answers;
     bool closedDuringRun = false;
-    // The run's final message is shown while the run is still going.
+    // While the first copy box is up the run is still going: keys and a
+    // click arrive, and the user closes the window but does not stop.
     answers.whileMessageShown = [&](QMessageBox&) {
-        if (answers.messages.size() > 1) return;  // a second run was started: fail, not recurse
+        if (answers.messages.size() > 1) return;  // once
         queueTypingAndClick();
         forms::Application::DoEvents();
+        answers.answerNextMessage({.button = "No"});
         window()->close();
         closedDuringRun = !window()->isVisible();
     };
@@ -187,11 +194,134 @@ TEST_F(OrganizeClickTest, WhileTheRunIsBusyTheWindowRefusesToCloseAndDropsInput)
     forms::Application::DoEvents();
 
     EXPECT_FALSE(closedDuringRun);
-    ASSERT_EQ(answers.messages.size(), 3u) << "a click made during the run started another run";
+    ASSERT_EQ(answers.shownMessages.size(), 4u) << "a click made during the run started another run";
+    EXPECT_TRUE(answers.shownMessages[1].text.startsWith("Stop sorting after the step it is in?"));
+    EXPECT_EQ(answers.shownMessages[1].buttons.size(), 2u);
     EXPECT_TRUE(answers.messages.back().starts_with("Gradebook Successfully unpacked"));
     EXPECT_EQ(boxText("textBox1").toStdString(), gradebook.archive) << "typing during the run arrived";
     window()->close();
     EXPECT_FALSE(window()->isVisible()) << "the window no longer closes after the run";
+}
+
+TEST_F(OrganizeClickTest, StoppedByClosingTheRunCanBeFinishedByAnotherClick) {
+    Gradebook gradebook;
+    Gradebook reference;
+    show();
+    type("textBox1", reference.archive);
+    type("textBox3", reference.output);
+    {
+        DialogAnswers answers;
+        clickOrganize();
+    }
+    const auto expected = filesWithoutReports(reference.output);
+
+    type("textBox1", gradebook.archive);
+    type("textBox3", gradebook.output);
+    DialogAnswers answers;
+    // Closed, and stopped, while the first copy box is up.
+    answers.whileMessageShown = [&](QMessageBox&) {
+        if (answers.messages.size() > 1) return;
+        answers.answerNextMessage({.button = "Yes"});
+        window()->close();
+    };
+    clickOrganize();
+
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_NE(answers.messages.back().find("Running again with the same inputs finishes the job"),
+              std::string::npos) << answers.messages.back();
+    EXPECT_EQ(answers.shownMessages.back().icon, QMessageBox::Information);
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(fs::exists(gradebook.archive));
+    EXPECT_NE(filesWithoutReports(gradebook.output), expected);
+
+    answers.whileMessageShown = nullptr;
+    clickOrganize();
+    EXPECT_TRUE(answers.messages.back().starts_with("Gradebook Successfully unpacked"));
+    auto finished = filesWithoutReports(gradebook.output);
+    EXPECT_EQ(finished, expected);
+    EXPECT_FALSE(fs::exists(gradebook.archive));
+}
+
+TEST_F(OrganizeClickTest, ACheckBoxSilencesTheCopyBoxesAndTheLastBoxLeadsToTheResult) {
+    Gradebook gradebook;
+    show();
+    type("textBox1", gradebook.archive);
+    type("textBox3", gradebook.output);
+    std::vector<QUrl> opened;
+    forms::testing::setUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    DialogAnswers answers;
+    answers.answerNextMessage({.toggleCheckBox = true});        // the first copy box
+    answers.answerNextMessage({.button = "Open Output Folder"});  // the end
+
+    clickOrganize();
+    forms::testing::setUrlOpener({});
+
+    // One copy box, ticked; the other file moved all the same.
+    ASSERT_EQ(answers.shownMessages.size(), 2u);
+    EXPECT_EQ(answers.shownMessages[0].checkBox, "Don't show these again during this run");
+    EXPECT_TRUE(answers.messages[0].starts_with("copy \""));
+    EXPECT_EQ(filesWithoutReports(gradebook.output).size(), 4u);
+
+    const auto& ending = answers.shownMessages[1];
+    EXPECT_TRUE(ending.text.startsWith("Gradebook Successfully unpacked\n\n2 students sorted, 4 files "
+                                       "moved, 0 archives unpacked."))
+        << ending.text.toStdString();
+    EXPECT_EQ(ending.icon, QMessageBox::Information);
+    EXPECT_EQ(ending.title, "Quillbox");
+    EXPECT_EQ(ending.defaultButton, "OK");
+    EXPECT_NE(std::find(ending.buttons.begin(), ending.buttons.end(), "Open Output Folder"),
+              ending.buttons.end());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(gradebook.output)));
+}
+
+// For people to look at: the last box of a run as it was (the text alone)
+// and as it is, saved under the build folder.
+TEST_F(OrganizeClickTest, TheLastBoxBeforeAndAfterIsSavedAsAPicture) {
+    Gradebook gradebook;
+    show();
+    type("textBox1", gradebook.archive);
+    type("textBox3", gradebook.output);
+    QDir().mkpath(QStringLiteral(QUILLBOX_SCREENSHOT_DIR));
+    const auto grabInto = [](const QString& name) {
+        return [name](QMessageBox& box) {
+            if (!box.text().startsWith("Gradebook Successfully unpacked")) return;
+            box.adjustSize();
+            EXPECT_TRUE(box.grab().save(QStringLiteral(QUILLBOX_SCREENSHOT_DIR "/") + name));
+        };
+    };
+    {
+        DialogAnswers answers;
+        answers.whileMessageShown = grabInto("final-box-before.png");
+        forms::MessageBox::Show(u"Gradebook Successfully unpacked");
+    }
+    DialogAnswers answers;
+    answers.whileMessageShown = grabInto("final-box-after.png");
+    clickOrganize();
+    EXPECT_TRUE(fs::exists(QUILLBOX_SCREENSHOT_DIR "/final-box-after.png"));
+}
+
+TEST_F(OrganizeClickTest, AFailedRunEndsInAWarningThatSaysWhoseWorkWasNotSorted) {
+    Gradebook gradebook;
+    // Ann's folder cannot be made: a file stands where it goes.
+    quillbox::testing::writeFile(fs::path(gradebook.output) / "Ann Lee", "in the way");
+    show();
+    type("textBox1", gradebook.archive);
+    type("textBox3", gradebook.output);
+    DialogAnswers answers;
+
+    clickOrganize();
+
+    const auto& ending = answers.shownMessages.back();
+    EXPECT_EQ(ending.icon, QMessageBox::Warning);
+    EXPECT_NE(ending.text.indexOf("\nAnn Lee: the folder \"Ann Lee\" could not be made: "), -1)
+        << ending.text.toStdString();
+    EXPECT_NE(ending.text.indexOf("The full report: "), -1);
+    EXPECT_NE(std::find(ending.buttons.begin(), ending.buttons.end(), "Open Output Folder"),
+              ending.buttons.end());
 }
 
 }  // namespace

@@ -40,6 +40,15 @@ QString colorRule(const char* property, const Color& color) {
     return QStringLiteral(" %1: %2;").arg(QLatin1String(property), detail::styleSheetColor(color));
 }
 
+QString colorRule(const char* property, const QColor& color) {
+    if (!color.isValid()) return {};
+    return QStringLiteral(" %1: %2;").arg(QLatin1String(property), detail::styleSheetColor(color));
+}
+
+bool isFixed(const Color& color) {
+    return !color.IsEmpty() && !color.IsSystemColor();
+}
+
 }  // namespace
 
 // --- Control -----------------------------------------------------------------
@@ -105,6 +114,16 @@ void Control::setAutoSize(const bool& autoSize) {
     applyGeometry();
 }
 
+Color Control::ambientBackColor() const {
+    if (!backColor_.IsEmpty() || parent_ == nullptr) return backColor_;
+    return parent_->ambientBackColor();
+}
+
+Color Control::ambientForeColor() const {
+    if (!foreColor_.IsEmpty() || parent_ == nullptr) return foreColor_;
+    return parent_->ambientForeColor();
+}
+
 void Control::applyColors() {
     QWidget* widget = handle_->widget();
     if (widget == nullptr) return;
@@ -115,11 +134,11 @@ void Control::applyColors() {
         palette.setColor(QPalette::Window, back);
         palette.setColor(QPalette::Button, back);
     }
-    if (!foreColor_.IsEmpty()) {
-        const QColor fore = detail::toQColor(foreColor_);
-        palette.setColor(QPalette::WindowText, fore);
-        palette.setColor(QPalette::ButtonText, fore);
-    }
+    // Captions are drawn straight on the window's background.
+    const Color fore = ambientForeColor();
+    const Color back = ambientBackColor();
+    if (!fore.IsEmpty() || isFixed(back))
+        palette.setColor(QPalette::WindowText, detail::textColor(fore, back, QPalette::WindowText));
     widget->setPalette(palette);
 }
 
@@ -189,9 +208,12 @@ void TextBox::applyColors() {
         edit->setStyleSheet({});
         return;
     }
+    // A text box's colours are its own, never its window's.
+    const QColor text = !foreColor().IsEmpty() || isFixed(backColor())
+                            ? detail::textColor(foreColor(), backColor(), QPalette::Text)
+                            : QColor();
     const QString rules = borderRule(borderStyle_) + QStringLiteral(" padding: 0px 2px;") +
-                          colorRule("background-color", backColor()) +
-                          colorRule("color", foreColor());
+                          colorRule("background-color", backColor()) + colorRule("color", text);
     edit->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(rules));
 }
 
@@ -228,13 +250,22 @@ void Button::applyColors() {
     auto* button = handle().as<QPushButton>();
     if (button == nullptr) return;
     const bool ownFace = !useVisualStyleBackColor_ && !backColor().IsEmpty();
+    // The text is the window's colour unless the button has its own, and it
+    // is drawn on the button's face.
+    const Color fore = ambientForeColor();
+    QPalette palette;
+    const QColor text = ownFace || !fore.IsEmpty()
+                            ? detail::textColor(fore, ownFace ? backColor() : Color(), QPalette::ButtonText)
+                            : QColor();
+    if (text.isValid()) palette.setColor(QPalette::ButtonText, text);
+    button->setPalette(palette);
     if (!ownFace && foreColor().IsEmpty()) {
         button->setStyleSheet({});
         return;
     }
     const QString face = ownFace ? detail::styleSheetColor(backColor()) : QStringLiteral("palette(button)");
     const QString rules = QStringLiteral("background-color: %1; padding: 2px 6px;").arg(face) +
-                          colorRule("color", foreColor());
+                          colorRule("color", text);
     const bool flat = flatStyle_ == forms::FlatStyle::Flat || flatStyle_ == forms::FlatStyle::Popup;
     QString sheet = QStringLiteral("QPushButton { %1 %2 }")
                         .arg(rules, flat ? QStringLiteral("border: 1px solid palette(dark);")

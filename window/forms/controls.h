@@ -62,6 +62,10 @@ protected:
 
     Color backColor() const { return backColor_; }
     Color foreColor() const { return foreColor_; }
+    // The colours set here or, where none is, on the window the control is
+    // on: what a caption or a button's text is drawn in and on.
+    Color ambientBackColor() const;
+    Color ambientForeColor() const;
 
 private:
     friend class Form;
@@ -83,6 +87,7 @@ private:
     void scale(double xFactor, double yFactor);
 
     std::unique_ptr<detail::WidgetHandle> handle_;
+    Control* parent_ = nullptr;  // the window it was added to
     std::u16string text_;
     Point location_;
     forms::Size size_;
@@ -221,6 +226,10 @@ public:
 
     // Raised once, before the window is first shown.
     Event<EventArgs> Load;
+    // Raised when the window is asked to close (its close button, Close(),
+    // or Escape while it is busy); setting Cancel keeps it open. A busy
+    // window stays open whatever the handlers say.
+    Event<CancelEventArgs> FormClosing;
 
     // Stops layout until ResumeLayout; calls nest.
     void SuspendLayout();
@@ -259,6 +268,7 @@ protected:
     void setLocation(const Point& location) override;
     forms::Size size() const override;
     void setSize(const forms::Size& size) override;
+    void applyColors() override;
     void applyGeometry() override;
 
 private:

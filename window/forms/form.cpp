@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +70,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (windows_.empty() || !isUserInput(event->type()) || !watched->isWidgetType()) return false;
-        const QWidget* window = static_cast<QWidget*>(watched)->window();
-        return std::any_of(windows_.begin(), windows_.end(),
-                           [window](const QPointer<QWidget>& busy) { return busy.data() == window; });
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        const bool busy =
+            std::any_of(windows_.begin(), windows_.end(),
+                        [window](const QPointer<QWidget>& busy) { return busy.data() == window; });
+        // Escape asks a busy window to close, which its FormClosing handlers
+        // may take as a wish to stop what keeps it busy.
+        if (busy && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            QPointer<QWidget> target = window;
+            QTimer::singleShot(0, window, [target] {
+                if (target) target->close();
+            });
+        }
+        return busy;
     }
 
 private:
@@ -90,6 +103,8 @@ detail::FormWidget* formWidget(const detail::WidgetHandle& handle) {
 void ControlCollection::Add(Control& control) {
     if (std::find(controls_.begin(), controls_.end(), &control) != controls_.end()) return;
     controls_.push_back(&control);
+    control.parent_ = &owner_;
+    control.applyColors();
     QWidget* window = owner_.handle().widget();
     QWidget* widget = control.handle().widget();
     if (window == nullptr || widget == nullptr) return;
@@ -104,7 +119,12 @@ Form::Form() : Control([] {
                    detail::ensureApplication();
                    return std::make_unique<detail::WidgetHandle>(new detail::FormWidget());
                }()) {
-    formWidget(handle())->mayClose = [this] { return !IsBusy(); };
+    formWidget(handle())->mayClose = [this] {
+        CancelEventArgs e;
+        FormClosing.Raise(this, e);
+        // A busy window stays open whatever its handlers say.
+        return !e.Cancel && !IsBusy();
+    };
     ClientSize = forms::Size(284, 261);
 }
 
@@ -145,6 +165,12 @@ void Form::setSize(const forms::Size& size) {
     if (widget == nullptr) return;
     const QSize frame = widget->frameGeometry().size() - widget->size();
     setClientSize(forms::Size(size.Width - frame.width(), size.Height - frame.height()));
+}
+
+void Form::applyColors() {
+    Control::applyColors();
+    // Controls without colours of their own show the window's.
+    for (Control* control : Controls) control->applyColors();
 }
 
 void Form::applyGeometry() {

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "components.h"
 #include "controls.h"
+#include "desktop.h"
 #include "dialogs.h"
 #include "drawing.h"
 #include "events.h"

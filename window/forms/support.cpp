@@ -1,9 +1,11 @@
 #include "forms_qt.h"
+#include "contrast.h"
 #include "dialogs.h"
 #include "testing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QFontMetricsF>
@@ -20,6 +22,16 @@ namespace {
 testing::ModalHook& modalHook() {
     static testing::ModalHook hook;
     return hook;
+}
+
+bool& ownFileDialogs() {
+    static bool own = false;
+    return own;
+}
+
+testing::UrlOpener& urlOpener() {
+    static testing::UrlOpener opener;
+    return opener;
 }
 
 std::optional<SizeF>& fontCellOverride() {
@@ -63,12 +75,41 @@ QColor toQColor(const Color& color) {
 }
 
 QString styleSheetColor(const Color& color) {
-    const QColor qtColor = toQColor(color);
+    return styleSheetColor(toQColor(color));
+}
+
+QString styleSheetColor(const QColor& color) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(qtColor.red())
-        .arg(qtColor.green())
-        .arg(qtColor.blue())
-        .arg(qtColor.alpha());
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+namespace {
+
+// What Windows shows for a system colour, or for the theme's text colours
+// (ControlText, WindowText), in its default colour scheme.
+QColor windowsDefault(SystemColor role) {
+    switch (role) {
+        case SystemColor::Info: return QColor(255, 255, 225);
+        case SystemColor::ActiveCaptionText:
+        case SystemColor::None: break;
+    }
+    return QColor(0, 0, 0);
+}
+
+}  // namespace
+
+QColor textColor(const Color& fore, const Color& back, QPalette::ColorRole themeRole) {
+    const QColor chosen = fore.IsEmpty() ? QApplication::palette().color(QPalette::Active, themeRole)
+                                         : toQColor(fore);
+    const bool fromDesktop = fore.IsEmpty() || fore.IsSystemColor();
+    const bool fixedBack = !back.IsEmpty() && !back.IsSystemColor();
+    if (!fromDesktop || !fixedBack) return chosen;
+    const Color drawn = Color::FromArgb(chosen.red(), chosen.green(), chosen.blue());
+    if (contrastRatio(drawn, back) >= minimumTextContrast) return chosen;
+    return windowsDefault(fore.Role());
 }
 
 SizeF fontCell(const QWidget& widget) {
@@ -89,6 +130,15 @@ int execModal(QDialog& dialog) {
         });
     }
     return dialog.exec();
+}
+
+bool useOwnFileDialogs() {
+    return ownFileDialogs();
+}
+
+bool openUrl(const QUrl& url) {
+    if (urlOpener()) return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {
@@ -144,6 +194,14 @@ namespace testing {
 
 void setModalHook(ModalHook hook) {
     modalHook() = std::move(hook);
+}
+
+void setOwnFileDialogs(bool own) {
+    ownFileDialogs() = own;
+}
+
+void setUrlOpener(UrlOpener opener) {
+    urlOpener() = std::move(opener);
 }
 
 void setFontCell(std::optional<SizeF> cell) {

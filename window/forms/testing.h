@@ -7,6 +7,7 @@
 #include <optional>
 
 class QDialog;
+class QUrl;
 class QWidget;
 
 namespace forms {
@@ -22,6 +23,17 @@ namespace forms::testing {
 // wait for a person.
 using ModalHook = std::function<void(QDialog& dialog)>;
 void setModalHook(ModalHook hook);
+
+// True: the file and folder dialogs are Qt's own, which the modal hook
+// answers; false (the program's way): the desktop's own dialogs, which
+// nothing in the program can reach while they are open.
+void setOwnFileDialogs(bool own);
+
+// Receives each URL the layer would have the desktop open (a folder for
+// the file manager, say) instead of the desktop, and answers for it
+// whether it opened. Empty: the desktop opens them.
+using UrlOpener = std::function<bool(const QUrl& url)>;
+void setUrlOpener(UrlOpener opener);
 
 // The font cell auto-scaling measures; empty: the real font's.
 void setFontCell(std::optional<SizeF> cell);

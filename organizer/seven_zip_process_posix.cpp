@@ -58,6 +58,7 @@ struct ExtractionPool::Running {
     int outFd = -1;
     int errFd = -1;
     bool reaped = false;
+    bool keepAllOutput = false;
     int status = 0;
     std::string outputHead;
     std::string outputTail;
@@ -72,6 +73,10 @@ struct ExtractionPool::Running {
 
     void keepOutput(const char* data, std::size_t size) {
         std::string_view rest(data, size);
+        if (keepAllOutput) {
+            outputHead.append(rest);
+            return;
+        }
         if (outputHead.size() < maxKeptOutputHead) {
             const std::size_t take = std::min(rest.size(), maxKeptOutputHead - outputHead.size());
             outputHead.append(rest.substr(0, take));
@@ -103,9 +108,11 @@ ExtractionPool::~ExtractionPool() {
     }
 }
 
-ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& arguments) {
+ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& arguments,
+                                         bool keepAllOutput) {
     const Id id = nextId_++;
     auto running = std::make_unique<Running>();
+    running->keepAllOutput = keepAllOutput;
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
