@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
     // The start-up of app/main.cpp.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillbox.Quillbox"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLBOX_APP_ID));
     forms::Application::SetCompatibleTextRenderingDefault(false);
     forms::Application::EnableVisualStyles();
     MyForm form;
