@@ -39,10 +39,13 @@ icons:
 	@tools/install-deps.sh librsvg2-bin
 	@resources/make_icons.sh
 
-# Times quillbox-cli against the bare 7-Zip work; not part of `make test`.
+# Times quillbox-cli and the window against the bare 7-Zip work; not part of
+# `make test`. The window driver is built only here.
 # Its options go in BENCH_ARGS, e.g. make bench BENCH_ARGS="--sizes 50 --runs 1".
 bench: build
-	@bench/quillbox-bench --cli $(BUILD_DIR)/bin/quillbox-cli $(BENCH_ARGS)
+	@cmake --build $(BUILD_DIR) --target quillbox-window-bench --parallel $(JOBS)
+	@bench/quillbox-bench --cli $(BUILD_DIR)/bin/quillbox-cli \
+		--window-driver $(BUILD_DIR)/bin/quillbox-window-bench $(BENCH_ARGS)
 
 # Every test program built with AddressSanitizer and UndefinedBehaviorSanitizer
 # and run; any finding fails the test it comes from (also in quillbox-cli,
