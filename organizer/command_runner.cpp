@@ -417,6 +417,13 @@ CommandResult DirectCommandRunner::finishExtraction(Ticket ticket) {
     return result;
 }
 
+bool DirectCommandRunner::extractionEnded(Ticket ticket) const {
+    const auto found = pending_.find(ticket);
+    return found == pending_.end() || pool_->hasEnded(found->second.id);
+}
+
+void DirectCommandRunner::waitForExtractions() { pool_->waitForAny(); }
+
 void DirectCommandRunner::abandonExtraction(Ticket ticket) {
     if (refused_.erase(ticket) > 0) return;
     const auto found = pending_.find(ticket);

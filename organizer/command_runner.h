@@ -77,6 +77,11 @@ public:
     virtual Ticket startExtraction(const Command& extraction);
     virtual CommandResult finishExtraction(Ticket ticket);
     virtual void abandonExtraction(Ticket ticket);
+    // Whether the extraction has ended, so finishExtraction returns at once;
+    // and a short wait for any to end. A runner that unpacks inside start()
+    // has always ended.
+    virtual bool extractionEnded(Ticket ticket) const { (void)ticket; return true; }
+    virtual void waitForExtractions() {}
 
     // Where 7-Zip's output goes, as the user needs it to go and look.
     virtual std::string extractionLogPath() const { return "extraction1.log"; }
@@ -117,6 +122,8 @@ public:
     Ticket startExtraction(const Command& extraction) override;
     CommandResult finishExtraction(Ticket ticket) override;
     void abandonExtraction(Ticket ticket) override;
+    bool extractionEnded(Ticket ticket) const override;
+    void waitForExtractions() override;
     std::string extractionLogPath() const override;
     void setWorkFolder(const std::string& folder) override;
 

@@ -41,6 +41,11 @@ public:
     Id start(const std::vector<std::string>& arguments, bool keepAllOutput = false);
     // Waits until the program started as `id` has ended (others go on).
     ProgramEnd finish(Id id);
+    // Whether the program started as `id` has ended with all its output
+    // taken in, as last seen; finish() then returns at once.
+    bool hasEnded(Id id) const;
+    // Waits a little for any running program to write or end.
+    void waitForAny();
     // Stops the program and forgets it.
     void abandon(Id id);
 

@@ -267,6 +267,13 @@ ProgramEnd ExtractionPool::finish(Id id) {
     return end;
 }
 
+bool ExtractionPool::hasEnded(Id id) const {
+    const auto found = running_.find(id);
+    return found == running_.end() || found->second->done();
+}
+
+void ExtractionPool::waitForAny() { pollOnce(static_cast<int>(pollMilliseconds)); }
+
 void ExtractionPool::abandon(Id id) {
     const auto found = running_.find(id);
     if (found == running_.end()) return;

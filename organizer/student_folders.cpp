@@ -124,11 +124,25 @@ public:
             for (; reportedStudents < student; ++reportedStudents)
                 ui_.reportStage(stageArchives, static_cast<int>(reportedStudents + 1), studentTotal());
         };
+        // Finished unpacks wait their turn to be taken in; `window` of them
+        // keep going meanwhile, so one slow archive does not idle a core.
+        // One at a time is strictly one after the other.
+        const std::size_t ahead = window == 1 ? 1 : 4 * window;
+        const auto stillGoing = [&] {
+            return static_cast<std::size_t>(
+                std::count_if(running.begin(), running.end(), [&](CommandRunner::Ticket ticket) {
+                    return !runner_.extractionEnded(ticket);
+                }));
+        };
         for (std::size_t next = 0; next < jobs.size(); ++next) {
             if (stopRequested()) break;
-            while (started < jobs.size() && running.size() < window) {
-                const ArchiveJob& job = jobs[started++];
-                running.push_back(runner_.startExtraction(extractionOf(job)));
+            for (;;) {
+                while (started < jobs.size() && running.size() < ahead && stillGoing() < window) {
+                    const ArchiveJob& job = jobs[started++];
+                    running.push_back(runner_.startExtraction(extractionOf(job)));
+                }
+                if (runner_.extractionEnded(running.front())) break;
+                runner_.waitForExtractions();
             }
             reportStudentsUpTo(jobs[next].student);
             const CommandResult result = runner_.finishExtraction(running.front());

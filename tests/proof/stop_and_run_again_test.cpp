@@ -43,6 +43,8 @@ public:
         return inner_.finishExtraction(ticket);
     }
     void abandonExtraction(Ticket ticket) override { inner_.abandonExtraction(ticket); }
+    bool extractionEnded(Ticket ticket) const override { return inner_.extractionEnded(ticket); }
+    void waitForExtractions() override { inner_.waitForExtractions(); }
 
     int commandsSeen() const { return seen_; }
 
