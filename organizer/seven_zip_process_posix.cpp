@@ -1,5 +1,7 @@
 #include "seven_zip_process.h"
 
+#include "program_output.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -18,30 +20,7 @@ namespace quillbox {
 
 namespace {
 
-constexpr std::size_t maxKeptErrorText = 16 * 1024;
-// 7-Zip's standard output is short unless an archive has many members;
-// its head and its tail say what happened.
-constexpr std::size_t maxKeptOutputHead = 64 * 1024;
-constexpr std::size_t maxKeptOutputTail = 64 * 1024;
 constexpr int pollMilliseconds = 30;
-
-// 7-Zip spaces its messages with blank lines; a message box needs none.
-std::string withoutBlankLines(const std::string& text) {
-    std::string result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-        if (!line.empty()) {
-            if (!result.empty()) result += '\n';
-            result += line;
-        }
-        start = end + 1;
-    }
-    return result;
-}
 
 std::string errorText(int error) { return std::system_category().message(error); }
 
@@ -64,12 +43,9 @@ struct ExtractionPool::Running {
     int outFd = -1;
     int errFd = -1;
     bool reaped = false;
-    bool keepAllOutput = false;
     int status = 0;
-    std::string outputHead;
-    std::string outputTail;
-    bool outputCut = false;
-    std::string errors;
+    ProgramOutput output{ProgramOutput::Keep::HeadAndTail};
+    ProgramOutput errors{ProgramOutput::Keep::Start};
 
     ~Running() {
         closeIfOpen(processFd);
@@ -77,28 +53,6 @@ struct ExtractionPool::Running {
         closeIfOpen(errFd);
     }
 
-    void keepOutput(const char* data, std::size_t size) {
-        std::string_view rest(data, size);
-        if (keepAllOutput) {
-            outputHead.append(rest);
-            return;
-        }
-        if (outputHead.size() < maxKeptOutputHead) {
-            const std::size_t take = std::min(rest.size(), maxKeptOutputHead - outputHead.size());
-            outputHead.append(rest.substr(0, take));
-            rest.remove_prefix(take);
-        }
-        if (rest.empty()) return;
-        outputTail.append(rest);
-        if (outputTail.size() > maxKeptOutputTail) {
-            outputTail.erase(0, outputTail.size() - maxKeptOutputTail);
-            outputCut = true;
-        }
-    }
-    void keepErrors(const char* data, std::size_t size) {
-        if (errors.size() < maxKeptErrorText)
-            errors.append(data, std::min(size, maxKeptErrorText - errors.size()));
-    }
     bool done() const { return reaped && outFd < 0 && errFd < 0; }
 };
 
@@ -118,7 +72,7 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
                                          bool keepAllOutput) {
     const Id id = nextId_++;
     auto running = std::make_unique<Running>();
-    running->keepAllOutput = keepAllOutput;
+    if (keepAllOutput) running->output.setKeep(ProgramOutput::Keep::All);
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -158,7 +112,8 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
         closeIfOpen(running->errFd);
         running->reaped = true;
         running->status = -1;
-        running->errors = "7-Zip could not be started (" + arguments[0] + "): " + errorText(startError);
+        running->errors.assign("7-Zip could not be started (" + arguments[0] + "): " +
+                               errorText(startError));
     } else {
         running->processFd = static_cast<int>(::syscall(SYS_pidfd_open, running->pid, 0));
     }
@@ -229,8 +184,7 @@ void ExtractionPool::pollOnce(int timeoutMilliseconds) {
         int& fd = which == 0 ? r.outFd : r.errFd;
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            if (which == 0) r.keepOutput(buffer, static_cast<std::size_t>(got));
-            else r.keepErrors(buffer, static_cast<std::size_t>(got));
+            (which == 0 ? r.output : r.errors).add(buffer, static_cast<std::size_t>(got));
         } else if (got == 0 || errno != EINTR) {
             closeIfOpen(fd);
         }
@@ -248,10 +202,8 @@ ProgramEnd ExtractionPool::finish(Id id) {
     while (!running.done()) pollOnce(pollMilliseconds);
 
     ProgramEnd end;
-    end.output = running.outputHead;
-    if (running.outputCut) end.output += "\n[...]\n";
-    end.output += running.outputTail;
-    end.errors = withoutBlankLines(running.errors);
+    end.output = running.output.text();
+    end.errors = withoutBlankLines(running.errors.text());
     const int status = running.status;
     end.started = running.pid > 0;
     if (!end.started) {

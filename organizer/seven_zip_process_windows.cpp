@@ -1,5 +1,7 @@
 #include "seven_zip_process.h"
 
+#include "program_output.h"
+
 #include "windows_text.h"
 
 #include <algorithm>
@@ -11,30 +13,7 @@ namespace quillbox {
 
 namespace {
 
-constexpr std::size_t maxKeptErrorText = 16 * 1024;
-// 7-Zip's standard output is short unless an archive has many members;
-// its head and its tail say what happened.
-constexpr std::size_t maxKeptOutputHead = 64 * 1024;
-constexpr std::size_t maxKeptOutputTail = 64 * 1024;
 constexpr DWORD pollMilliseconds = 30;
-
-// 7-Zip spaces its messages with blank lines; a message box needs none.
-std::string withoutBlankLines(const std::string& text) {
-    std::string result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-        if (!line.empty()) {
-            if (!result.empty()) result += '\n';
-            result += line;
-        }
-        start = end + 1;
-    }
-    return result;
-}
 
 void closeIfOpen(HANDLE& handle) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -86,15 +65,12 @@ struct ExtractionPool::Running {
     HANDLE process = nullptr;
     bool started = false;
     bool reaped = false;
-    bool keepAllOutput = false;
     DWORD exitCode = 0;
     PipeReader out;
     PipeReader err;
     // Written by the readers' threads only until they are joined.
-    std::string outputHead;
-    std::string outputTail;
-    bool outputCut = false;
-    std::string errors;
+    ProgramOutput output{ProgramOutput::Keep::HeadAndTail};
+    ProgramOutput errors{ProgramOutput::Keep::Start};
 
     ~Running() {
         if (!reaped && process != nullptr) {
@@ -107,28 +83,10 @@ struct ExtractionPool::Running {
     }
 
     static void keepOutput(void* owner, const char* data, std::size_t size) {
-        auto& self = *static_cast<Running*>(owner);
-        std::string_view rest(data, size);
-        if (self.keepAllOutput) {
-            self.outputHead.append(rest);
-            return;
-        }
-        if (self.outputHead.size() < maxKeptOutputHead) {
-            const std::size_t take = std::min(rest.size(), maxKeptOutputHead - self.outputHead.size());
-            self.outputHead.append(rest.substr(0, take));
-            rest.remove_prefix(take);
-        }
-        if (rest.empty()) return;
-        self.outputTail.append(rest);
-        if (self.outputTail.size() > maxKeptOutputTail) {
-            self.outputTail.erase(0, self.outputTail.size() - maxKeptOutputTail);
-            self.outputCut = true;
-        }
+        static_cast<Running*>(owner)->output.add(data, size);
     }
     static void keepErrors(void* owner, const char* data, std::size_t size) {
-        auto& self = *static_cast<Running*>(owner);
-        if (self.errors.size() < maxKeptErrorText)
-            self.errors.append(data, std::min(size, maxKeptErrorText - self.errors.size()));
+        static_cast<Running*>(owner)->errors.add(data, size);
     }
     bool done() const { return reaped && out.done() && err.done(); }
 };
@@ -158,7 +116,7 @@ std::string startFailure(const std::string& program, DWORD error) {
 ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& arguments, bool keepAllOutput) {
     const Id id = nextId_++;
     auto running = std::make_unique<Running>();
-    running->keepAllOutput = keepAllOutput;
+    if (keepAllOutput) running->output.setKeep(ProgramOutput::Keep::All);
 
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
@@ -216,7 +174,7 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
         closeIfOpen(outRead);
         closeIfOpen(errRead);
         running->reaped = true;
-        running->errors = startFailure(arguments.empty() ? std::string() : arguments[0], error);
+        running->errors.assign(startFailure(arguments.empty() ? std::string() : arguments[0], error));
     } else {
         running->out.start(outRead, running.get(), &Running::keepOutput);
         running->err.start(errRead, running.get(), &Running::keepErrors);
@@ -258,10 +216,8 @@ ProgramEnd ExtractionPool::finish(Id id) {
     running.err.join();
 
     ProgramEnd end;
-    end.output = running.outputHead;
-    if (running.outputCut) end.output += "\n[...]\n";
-    end.output += running.outputTail;
-    end.errors = withoutBlankLines(running.errors);
+    end.output = running.output.text();
+    end.errors = withoutBlankLines(running.errors.text());
     end.started = running.started;
     if (!end.started) {
         end.startError = end.errors;
