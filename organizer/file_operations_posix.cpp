@@ -91,20 +91,6 @@ int renameNoReplace(const std::string& source, const std::string& target) {
     return error;
 }
 
-std::uint64_t fnv1a(std::uint64_t hash, const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(data[i]);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 }  // namespace
 
 std::optional<EntryStatus> statusOf(const std::string& path, bool followLinks) {
@@ -172,7 +158,7 @@ std::string partialCopyName(const std::string& target) {
     std::string partial = "." + name + ".quillbox-partial";
     // Long names would not fit: a name made from them does.
     if (partial.size() > 200)
-        partial = ".quillbox-partial-" + hex(fnv1a(14695981039346656037ULL, name.data(), name.size()));
+        partial = ".quillbox-partial-" + hexOf(hashOf(name));
     return folder + "/" + partial;
 }
 
@@ -418,10 +404,9 @@ std::optional<std::string> fingerprintOf(const std::string& path) {
     const off_t tailStart = info.st_size > static_cast<off_t>(sample) ? info.st_size - sample : 0;
     const ssize_t gotTail = ::pread(file.get(), tail.data(), sample, tailStart);
     if (gotHead < 0 || gotTail < 0) return std::nullopt;
-    std::uint64_t hash = 14695981039346656037ULL;
-    hash = fnv1a(hash, head.data(), static_cast<std::size_t>(gotHead));
-    hash = fnv1a(hash, tail.data(), static_cast<std::size_t>(gotTail));
-    return std::to_string(info.st_size) + "-" + hex(hash);
+    const std::uint64_t headHash = hashOf(std::string_view(head.data(), static_cast<std::size_t>(gotHead)));
+    const std::uint64_t hash = hashOf(std::string_view(tail.data(), static_cast<std::size_t>(gotTail)), headHash);
+    return std::to_string(info.st_size) + "-" + hexOf(hash);
 }
 
 }  // namespace quillbox::fileops

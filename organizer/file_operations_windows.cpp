@@ -156,20 +156,6 @@ DWORD deleteEntry(const std::wstring& path, DWORD attributes) {
     return error;
 }
 
-std::uint64_t fnv1a(std::uint64_t hash, const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= static_cast<unsigned char>(data[i]);
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 // Calls `each` with the name and attributes of every entry of `folder`
 // but "." and ".."; 0 or an error code.
 template <typename Each>
@@ -244,7 +230,7 @@ std::string partialCopyName(const std::string& target) {
     std::string partial = "." + name + ".quillbox-partial";
     // Long names would not fit: a name made from them does.
     if (partial.size() > 200)
-        partial = ".quillbox-partial-" + hex(fnv1a(14695981039346656037ULL, name.data(), name.size()));
+        partial = ".quillbox-partial-" + hexOf(hashOf(name));
     return folder + pathSeparator + partial;
 }
 
@@ -530,10 +516,9 @@ std::optional<std::string> fingerprintOf(const std::string& path) {
     std::string tail(sample, '\0');
     const std::uint64_t tailStart = status.size > sample ? status.size - sample : 0;
     if (!readAt(0, head) || !readAt(tailStart, tail)) return std::nullopt;
-    std::uint64_t hash = 14695981039346656037ULL;
-    hash = fnv1a(hash, head.data(), head.size());
-    hash = fnv1a(hash, tail.data(), tail.size());
-    return std::to_string(status.size) + "-" + hex(hash);
+    const std::uint64_t headHash = hashOf(std::string_view(head.data(), head.size()));
+    const std::uint64_t hash = hashOf(std::string_view(tail.data(), tail.size()), headHash);
+    return std::to_string(status.size) + "-" + hexOf(hash);
 }
 
 }  // namespace quillbox::fileops

@@ -38,6 +38,20 @@ std::string listingPath(std::string_view directory, std::string_view name) {
 
 namespace quillbox {
 
+std::uint64_t hashOf(std::string_view data, std::uint64_t hash) {
+    for (const char c : data) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::string hexOf(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
 std::string numberedName(std::string_view name, int number, bool isFolder) {
     const auto dot = isFolder ? std::string_view::npos : name.rfind('.');
     const std::string suffix = "_" + std::to_string(number);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ inline constexpr std::string_view workFolderPrefix = "Unsorted from ";
 inline constexpr std::string_view freshFolderPrefix = ".quillbox-unpacking-";
 // What the run knows of a gradebook it is sorting, inside the work folder.
 inline constexpr std::string_view recordFileName = ".quillbox-record";
+
+// A short name made from any text (64-bit FNV-1a in 16 hex digits), for
+// names the run derives from others: stable from run to run.
+inline constexpr std::uint64_t hashStart = 14695981039346656037ULL;
+std::uint64_t hashOf(std::string_view data, std::uint64_t hash = hashStart);
+std::string hexOf(std::uint64_t value);
 
 // "name_1.ext", "name_2.ext", ...: the names a file takes when its own is
 // taken (`number` from 1); a folder or a name without "." gets "name_1".

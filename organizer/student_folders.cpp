@@ -469,14 +469,7 @@ private:
 // The fresh folder an archive is unpacked into: named after the archive,
 // so a leftover of an interrupted try is found and cleared by the next.
 std::string freshFolderNameFor(std::string_view archiveName) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : archiveName) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(freshFolderPrefix) + text;
+    return std::string(freshFolderPrefix) + hexOf(hashOf(archiveName));
 }
 
 WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,

@@ -135,7 +135,7 @@ namespace {
 // no buttons of the caller's and no Escape in a Yes/No box. Its controls
 // have the ids a message box's have: the text 0xFFFF, the buttons IDOK,
 // IDCANCEL, IDYES, IDNO.
-struct BoxSpec {
+struct BoxContent {
     std::wstring text;
     std::wstring caption;
     MessageBoxIcon icon = MessageBoxIcon::None;
@@ -210,7 +210,7 @@ SIZE textSize(HDC dc, const std::wstring& text, int maxWidth, UINT format) {
 
 // Places the controls in pixels of the box's DPI, sizes the box to them and
 // centres it over its owner.
-void layOut(HWND box, const BoxSpec& spec, HFONT font) {
+void layOut(HWND box, const BoxContent& content, HFONT font) {
     const UINT dpi = detail::dpiOf(box);
     const int margin = scaled(11, dpi);
     const int gap = scaled(7, dpi);
@@ -218,22 +218,22 @@ void layOut(HWND box, const BoxSpec& spec, HFONT font) {
     const HDC dc = GetDC(box);
     const HGDIOBJ previous = SelectObject(dc, font);
 
-    const int iconSide = spec.icon == MessageBoxIcon::None ? 0 : GetSystemMetrics(SM_CXICON);
+    const int iconSide = content.icon == MessageBoxIcon::None ? 0 : GetSystemMetrics(SM_CXICON);
     const int textLeft = margin + (iconSide > 0 ? iconSide + margin : 0);
-    const SIZE text = textSize(dc, spec.text, scaled(440, dpi), DT_WORDBREAK | DT_EXPANDTABS);
+    const SIZE text = textSize(dc, content.text, scaled(440, dpi), DT_WORDBREAK | DT_EXPANDTABS);
 
     const int buttonHeight = scaled(23, dpi);
     std::vector<int> buttonWidths;
     int buttonsWidth = 0;
-    for (const auto& button : spec.buttons) {
+    for (const auto& button : content.buttons) {
         const SIZE caption = textSize(dc, button.caption, 10000, DT_SINGLELINE);
         buttonWidths.push_back(std::max(scaled(75, dpi), static_cast<int>(caption.cx) + scaled(20, dpi)));
         buttonsWidth += buttonWidths.back() + (buttonWidths.size() > 1 ? gap : 0);
     }
     SIZE check{0, 0};
-    if (spec.checkBoxText)
-        check = textSize(dc, literalCaption(detail::fromWide(*spec.checkBoxText)), 10000, DT_SINGLELINE);
-    const int checkWidth = spec.checkBoxText ? check.cx + GetSystemMetrics(SM_CXMENUCHECK) + scaled(8, dpi) : 0;
+    if (content.checkBoxText)
+        check = textSize(dc, literalCaption(detail::fromWide(*content.checkBoxText)), 10000, DT_SINGLELINE);
+    const int checkWidth = content.checkBoxText ? check.cx + GetSystemMetrics(SM_CXMENUCHECK) + scaled(8, dpi) : 0;
     SelectObject(dc, previous);
     ReleaseDC(box, dc);
 
@@ -251,8 +251,8 @@ void layOut(HWND box, const BoxSpec& spec, HFONT font) {
     }
     // Right-aligned, in the order given: the affirmative button first.
     int x = width - margin - buttonsWidth;
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-        SetWindowPos(GetDlgItem(box, spec.buttons[i].id), nullptr, x, y, buttonWidths[i], buttonHeight, SWP_NOZORDER);
+    for (std::size_t i = 0; i < content.buttons.size(); ++i) {
+        SetWindowPos(GetDlgItem(box, content.buttons[i].id), nullptr, x, y, buttonWidths[i], buttonHeight, SWP_NOZORDER);
         x += buttonWidths[i] + gap;
     }
     y += buttonHeight + margin;
@@ -271,7 +271,7 @@ void layOut(HWND box, const BoxSpec& spec, HFONT font) {
 }
 
 struct BoxState {
-    BoxSpec* spec;
+    BoxContent* content;
     HFONT font = nullptr;
 };
 
@@ -281,7 +281,7 @@ INT_PTR CALLBACK boxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_INITDIALOG: {
             state = reinterpret_cast<BoxState*>(lParam);
             SetWindowLongPtrW(box, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
-            const BoxSpec& spec = *state->spec;
+            const BoxContent& content = *state->content;
             state->font = detail::createMessageFont(detail::dpiOf(box));
             EnumChildWindows(
                 box,
@@ -290,34 +290,34 @@ INT_PTR CALLBACK boxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
                     return TRUE;
                 },
                 reinterpret_cast<LPARAM>(state->font));
-            SetWindowTextW(GetDlgItem(box, textId), spec.text.c_str());
+            SetWindowTextW(GetDlgItem(box, textId), content.text.c_str());
             if (const HWND icon = GetDlgItem(box, iconId))
                 SendMessageW(icon, STM_SETICON,
-                             reinterpret_cast<WPARAM>(LoadIconW(nullptr, spec.icon == MessageBoxIcon::Warning
+                             reinterpret_cast<WPARAM>(LoadIconW(nullptr, content.icon == MessageBoxIcon::Warning
                                                                               ? IDI_WARNING
                                                                               : IDI_INFORMATION)),
                              0);
-            if (spec.checkBoxText)
-                CheckDlgButton(box, checkBoxId, spec.checked ? BST_CHECKED : BST_UNCHECKED);
-            layOut(box, spec, state->font);
-            SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(spec.defaultId), 0);
-            SetFocus(GetDlgItem(box, spec.defaultId));
-            if (spec.icon != MessageBoxIcon::None)
-                MessageBeep(spec.icon == MessageBoxIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION);
+            if (content.checkBoxText)
+                CheckDlgButton(box, checkBoxId, content.checked ? BST_CHECKED : BST_UNCHECKED);
+            layOut(box, content, state->font);
+            SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(content.defaultId), 0);
+            SetFocus(GetDlgItem(box, content.defaultId));
+            if (content.icon != MessageBoxIcon::None)
+                MessageBeep(content.icon == MessageBoxIcon::Warning ? MB_ICONWARNING : MB_ICONINFORMATION);
             return FALSE;  // the focus is set
         }
         case WM_COMMAND: {
             if (state == nullptr) return FALSE;
             const int id = LOWORD(wParam);
             if (id == checkBoxId) return FALSE;
-            const auto& buttons = state->spec->buttons;
+            const auto& buttons = state->content->buttons;
             const bool isButton = std::any_of(buttons.begin(), buttons.end(),
-                                              [id](const BoxSpec::ButtonSpec& button) { return button.id == id; });
+                                              [id](const BoxContent::ButtonSpec& button) { return button.id == id; });
             // IDCANCEL without a Cancel button: Escape or the close button.
             if (!isButton && id != IDCANCEL) return FALSE;
-            if (state->spec->checkBoxText)
-                state->spec->checked = IsDlgButtonChecked(box, checkBoxId) == BST_CHECKED;
-            EndDialog(box, isButton ? id : state->spec->escapeId);
+            if (state->content->checkBoxText)
+                state->content->checked = IsDlgButtonChecked(box, checkBoxId) == BST_CHECKED;
+            EndDialog(box, isButton ? id : state->content->escapeId);
             return TRUE;
         }
         case WM_DESTROY:
@@ -330,63 +330,63 @@ INT_PTR CALLBACK boxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Shows the box modally over the window the user is in; the id of the
 // button that dismissed it.
-int showBox(BoxSpec& spec) {
+int showBox(BoxContent& content) {
     detail::ensureApplication();
     TemplateWriter writer;
-    const int items = 1 + (spec.icon != MessageBoxIcon::None ? 1 : 0) + (spec.checkBoxText ? 1 : 0) +
-                      static_cast<int>(spec.buttons.size());
+    const int items = 1 + (content.icon != MessageBoxIcon::None ? 1 : 0) + (content.checkBoxText ? 1 : 0) +
+                      static_cast<int>(content.buttons.size());
     writer.dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     writer.dword(0);
     writer.words({static_cast<WORD>(items), 0, 0, 200, 60});
     writer.words({0, 0});  // no menu, the dialog class
-    writer.text(spec.caption);
+    writer.text(content.caption);
     writer.word(9);
     writer.text(L"Segoe UI");
-    if (spec.icon != MessageBoxIcon::None) writer.item(SS_ICON, iconId, 0x0082, L"");
+    if (content.icon != MessageBoxIcon::None) writer.item(SS_ICON, iconId, 0x0082, L"");
     writer.item(SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, textId, 0x0082, L"");
-    if (spec.checkBoxText)
+    if (content.checkBoxText)
         writer.item(BS_AUTOCHECKBOX | WS_TABSTOP, checkBoxId, 0x0080,
-                    literalCaption(detail::fromWide(*spec.checkBoxText)));
-    for (const auto& button : spec.buttons)
-        writer.item((button.id == spec.defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, button.id,
+                    literalCaption(detail::fromWide(*content.checkBoxText)));
+    for (const auto& button : content.buttons)
+        writer.item((button.id == content.defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, button.id,
                     0x0080, button.caption);
 
-    BoxState state{&spec};
+    BoxState state{&content};
     const HWND owner = ownerWindow();
     const detail::ModalWatch watch;
     const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), writer.get(), owner, &boxProc,
                                                    reinterpret_cast<LPARAM>(&state));
-    return result > 0 ? static_cast<int>(result) : spec.escapeId;
+    return result > 0 ? static_cast<int>(result) : content.escapeId;
 }
 
 DialogResult showStandardBox(const std::u16string& text, const std::u16string& caption, MessageBoxButtons buttons,
                              MessageBoxIcon icon, const std::u16string* checkBoxText, bool* checked) {
-    BoxSpec spec;
-    spec.text = detail::toWide(text);
-    spec.caption = detail::toWide(caption);
-    spec.icon = icon;
+    BoxContent content;
+    content.text = detail::toWide(text);
+    content.caption = detail::toWide(caption);
+    content.icon = icon;
     switch (buttons) {
         case MessageBoxButtons::OK:
-            spec.buttons = {{IDOK, L"OK"}};
-            spec.defaultId = spec.escapeId = IDOK;
+            content.buttons = {{IDOK, L"OK"}};
+            content.defaultId = content.escapeId = IDOK;
             break;
         case MessageBoxButtons::OKCancel:
-            spec.buttons = {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
-            spec.defaultId = IDOK;
-            spec.escapeId = IDCANCEL;
+            content.buttons = {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
+            content.defaultId = IDOK;
+            content.escapeId = IDCANCEL;
             break;
         case MessageBoxButtons::YesNo:
-            spec.buttons = {{IDYES, L"Yes"}, {IDNO, L"No"}};
-            spec.defaultId = IDYES;
-            spec.escapeId = IDNO;
+            content.buttons = {{IDYES, L"Yes"}, {IDNO, L"No"}};
+            content.defaultId = IDYES;
+            content.escapeId = IDNO;
             break;
     }
     if (checkBoxText != nullptr) {
-        spec.checkBoxText = detail::toWide(*checkBoxText);
-        spec.checked = *checked;
+        content.checkBoxText = detail::toWide(*checkBoxText);
+        content.checked = *checked;
     }
-    const int pressed = showBox(spec);
-    if (checked != nullptr) *checked = spec.checked;
+    const int pressed = showBox(content);
+    if (checked != nullptr) *checked = content.checked;
     switch (pressed) {
         case IDCANCEL: return DialogResult::Cancel;
         case IDYES: return DialogResult::Yes;
@@ -422,15 +422,15 @@ DialogResult MessageBox::Show(const std::u16string& text, const std::u16string& 
 std::optional<std::size_t> MessageBox::ShowWithButtons(const std::u16string& text, const std::u16string& caption,
                                                        MessageBoxIcon icon,
                                                        const std::vector<std::u16string>& extraButtons) {
-    BoxSpec spec;
-    spec.text = detail::toWide(text);
-    spec.caption = detail::toWide(caption);
-    spec.icon = icon;
-    spec.buttons = {{IDOK, L"OK"}};
+    BoxContent content;
+    content.text = detail::toWide(text);
+    content.caption = detail::toWide(caption);
+    content.icon = icon;
+    content.buttons = {{IDOK, L"OK"}};
     for (std::size_t i = 0; i < extraButtons.size(); ++i)
-        spec.buttons.push_back({firstExtraId + static_cast<int>(i), literalCaption(extraButtons[i])});
-    spec.defaultId = spec.escapeId = IDOK;
-    const int pressed = showBox(spec);
+        content.buttons.push_back({firstExtraId + static_cast<int>(i), literalCaption(extraButtons[i])});
+    content.defaultId = content.escapeId = IDOK;
+    const int pressed = showBox(content);
     if (pressed < firstExtraId) return std::nullopt;
     return static_cast<std::size_t>(pressed - firstExtraId);
 }
