@@ -1,14 +1,6 @@
 #include "paths.h"
 
-#include "file_operations.h"
-
 namespace quillbox {
-
-bool pathExists(const std::string& path) {
-    // Through the platform's own calls: std::filesystem would read the
-    // UTF-8 in the ANSI code page on Windows.
-    return !path.empty() && fileops::statusOf(path, true).has_value();
-}
 
 std::string_view fileNameOf(std::string_view path) {
     const auto slash = path.find_last_of(pathSeparator == '/' ? "/" : "\\/");
