@@ -1,9 +1,11 @@
 #include "command_runner.h"
 
+#include "extraction_queue.h"
 #include "file_operations.h"
 #include "paths.h"
 #include "seven_zip_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -276,6 +278,7 @@ std::vector<std::string> sevenZipArguments(const Command& command) {
 DirectCommandRunner::DirectCommandRunner(std::filesystem::path logFile)
     : logFile_(std::move(logFile)),
       pool_(std::make_unique<ExtractionPool>(nullptr)),
+      queue_(std::make_unique<ExtractionQueue>()),
       log_(std::make_unique<ExtractionLog>(utf8Of(logFile_))) {}
 
 DirectCommandRunner::~DirectCommandRunner() = default;
@@ -394,7 +397,7 @@ CommandRunner::Ticket DirectCommandRunner::startExtraction(const Command& extrac
     if (!cleared.succeeded) return refuse(CommandResult::failure("the unpacking folder " + fresh +
                                                                  " could not be cleared: " +
                                                                  cleared.reason));
-    const ExtractionPool::Id id = pool_->start(sevenZipArguments(extraction));
+    const ExtractionQueue::Id id = queue_->add(sevenZipArguments(extraction));
     pending_.emplace(ticket, Pending{id, fresh});
     return ticket;
 }
@@ -409,7 +412,7 @@ CommandResult DirectCommandRunner::finishExtraction(Ticket ticket) {
     if (found == pending_.end()) return CommandResult::failure("no such extraction");
     const Pending pending = found->second;
     pending_.erase(found);
-    const ProgramEnd end = pool_->finish(pending.id);
+    const ProgramEnd end = queue_->take(pending.id, whileWaiting_);
     log_->add(end.output);
     CommandResult result = extractionResult(end);
     // Nothing cut short may stay: what a failed unpack left goes with it.
@@ -417,18 +420,15 @@ CommandResult DirectCommandRunner::finishExtraction(Ticket ticket) {
     return result;
 }
 
-bool DirectCommandRunner::extractionEnded(Ticket ticket) const {
-    const auto found = pending_.find(ticket);
-    return found == pending_.end() || pool_->hasEnded(found->second.id);
+void DirectCommandRunner::setExtractionsAtOnce(int atOnce) {
+    queue_->setAtOnce(static_cast<std::size_t>(std::max(1, atOnce)));
 }
-
-void DirectCommandRunner::waitForExtractions() { pool_->waitForAny(); }
 
 void DirectCommandRunner::abandonExtraction(Ticket ticket) {
     if (refused_.erase(ticket) > 0) return;
     const auto found = pending_.find(ticket);
     if (found == pending_.end()) return;
-    pool_->abandon(found->second.id);
+    queue_->abandon(found->second.id);
     fileops::removeOwnTree(found->second.freshFolder);
     pending_.erase(found);
 }

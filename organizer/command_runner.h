@@ -77,11 +77,9 @@ public:
     virtual Ticket startExtraction(const Command& extraction);
     virtual CommandResult finishExtraction(Ticket ticket);
     virtual void abandonExtraction(Ticket ticket);
-    // Whether the extraction has ended, so finishExtraction returns at once;
-    // and a short wait for any to end. A runner that unpacks inside start()
-    // has always ended.
-    virtual bool extractionEnded(Ticket ticket) const { (void)ticket; return true; }
-    virtual void waitForExtractions() {}
+    // How many started extractions may run at the same time; the others
+    // wait their turn. A runner that unpacks inside start() runs one.
+    virtual void setExtractionsAtOnce(int atOnce) { (void)atOnce; }
 
     // Where 7-Zip's output goes, as the user needs it to go and look.
     virtual std::string extractionLogPath() const { return "extraction1.log"; }
@@ -94,6 +92,7 @@ private:
 };
 
 class ExtractionPool;
+class ExtractionQueue;
 class ExtractionLog;
 
 // Carries commands out directly with system calls and by starting 7-Zip
@@ -122,8 +121,7 @@ public:
     Ticket startExtraction(const Command& extraction) override;
     CommandResult finishExtraction(Ticket ticket) override;
     void abandonExtraction(Ticket ticket) override;
-    bool extractionEnded(Ticket ticket) const override;
-    void waitForExtractions() override;
+    void setExtractionsAtOnce(int atOnce) override;
     std::string extractionLogPath() const override;
     void setWorkFolder(const std::string& folder) override;
 
@@ -137,7 +135,8 @@ private:
 
     std::filesystem::path logFile_;
     std::function<void()> whileWaiting_;
-    std::unique_ptr<ExtractionPool> pool_;
+    std::unique_ptr<ExtractionPool> pool_;     // the gradebook's, on the caller's thread
+    std::unique_ptr<ExtractionQueue> queue_;  // the student archives', side by side
     std::unique_ptr<ExtractionLog> log_;
     std::map<Ticket, Pending> pending_;
     std::map<Ticket, CommandResult> refused_;

@@ -380,7 +380,7 @@ CommandResult writeFile(const std::string& path, const std::string& contents, bo
 }
 
 std::FILE* openForWriting(const std::string& path, bool exclusive) {
-    return std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+    return std::fopen(path.c_str(), exclusive ? "wbxe" : "wbe");
 }
 
 std::string localTimestamp() {

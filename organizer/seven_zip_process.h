@@ -44,8 +44,9 @@ public:
     // Whether the program started as `id` has ended with all its output
     // taken in, as last seen; finish() then returns at once.
     bool hasEnded(Id id) const;
-    // Waits a little for any running program to write or end.
-    void waitForAny();
+    // Waits a little (30 ms at most by default) for any running program to
+    // write or end.
+    void waitForAny(int timeoutMilliseconds = 30);
     // Stops the program and forgets it.
     void abandon(Id id);
 

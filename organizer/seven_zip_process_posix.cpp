@@ -29,6 +29,18 @@ void closeIfOpen(int& fd) {
     fd = -1;
 }
 
+// Reads what the pipe holds now; closes it at its end (or on an error).
+void readAvailable(int& fd, ProgramOutput& into) {
+    char buffer[16384];
+    while (fd >= 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) into.add(buffer, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR) continue;
+        else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        else closeIfOpen(fd);
+    }
+}
+
 }  // namespace
 
 // p7zip prints names as the locale has them: UTF-8 here.
@@ -106,6 +118,10 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
     closeIfOpen(errPipe[1]);
     running->outFd = outPipe[0];
     running->errFd = errPipe[0];
+    // Our ends never block: a program's last output is read to its end as
+    // soon as it has exited, in the same wake-up.
+    for (const int fd : {running->outFd, running->errFd})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
     if (startError != 0) {
         closeIfOpen(running->outFd);
@@ -171,23 +187,18 @@ void ExtractionPool::pollOnce(int timeoutMilliseconds) {
         }
         return;
     }
-    char buffer[16384];
     for (std::size_t i = 0; i < watched.size(); ++i) {
         if (watched[i].revents == 0) continue;
         Running& r = *owners[i].first;
         const int which = owners[i].second;
         if (which == 2) {
-            // Exited; its pipes are read to their end before it counts as done.
+            // Exited: what it wrote is all in its pipes now.
             reap(r);
+            readAvailable(r.outFd, r.output);
+            readAvailable(r.errFd, r.errors);
             continue;
         }
-        int& fd = which == 0 ? r.outFd : r.errFd;
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            (which == 0 ? r.output : r.errors).add(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            closeIfOpen(fd);
-        }
+        readAvailable(which == 0 ? r.outFd : r.errFd, which == 0 ? r.output : r.errors);
     }
     if (needsPolling) {
         for (auto& [id, running] : running_)
@@ -224,7 +235,7 @@ bool ExtractionPool::hasEnded(Id id) const {
     return found == running_.end() || found->second->done();
 }
 
-void ExtractionPool::waitForAny() { pollOnce(static_cast<int>(pollMilliseconds)); }
+void ExtractionPool::waitForAny(int timeoutMilliseconds) { pollOnce(timeoutMilliseconds); }
 
 void ExtractionPool::abandon(Id id) {
     const auto found = running_.find(id);

@@ -236,7 +236,7 @@ bool ExtractionPool::hasEnded(Id id) const {
     return found == running_.end() || found->second->done();
 }
 
-void ExtractionPool::waitForAny() { pollOnce(static_cast<int>(pollMilliseconds)); }
+void ExtractionPool::waitForAny(int timeoutMilliseconds) { pollOnce(timeoutMilliseconds); }
 
 void ExtractionPool::abandon(Id id) {
     // Running's end terminates the program and waits for it.

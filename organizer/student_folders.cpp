@@ -116,40 +116,30 @@ public:
     // order, as one after the other would have it.
     void unpackArchives(const DirectoryListing& workFolder) {
         const std::vector<ArchiveJob> jobs = archiveJobs(workFolder);
-        const std::size_t window = static_cast<std::size_t>(std::max(1, inputs_.jobs));
-        std::deque<CommandRunner::Ticket> running;
+        const int atOnce = std::max(1, inputs_.jobs);
+        runner_.setExtractionsAtOnce(atOnce);
+        // Unpacks go on while earlier ones are taken in: up to `ahead` are
+        // started, running or waiting their turn, so a slow archive or a
+        // slow step here does not idle a core. One at a time is strictly
+        // one after the other.
+        const std::size_t ahead = atOnce == 1 ? 1 : 8 * static_cast<std::size_t>(atOnce);
+        std::deque<CommandRunner::Ticket> pending;
         std::size_t started = 0;
         std::size_t reportedStudents = 0;
         auto reportStudentsUpTo = [&](std::size_t student) {
             for (; reportedStudents < student; ++reportedStudents)
                 ui_.reportStage(stageArchives, static_cast<int>(reportedStudents + 1), studentTotal());
         };
-        // Finished unpacks wait their turn to be taken in; `window` of them
-        // keep going meanwhile, so one slow archive does not idle a core.
-        // One at a time is strictly one after the other.
-        const std::size_t ahead = window == 1 ? 1 : 4 * window;
-        const auto stillGoing = [&] {
-            return static_cast<std::size_t>(
-                std::count_if(running.begin(), running.end(), [&](CommandRunner::Ticket ticket) {
-                    return !runner_.extractionEnded(ticket);
-                }));
-        };
         for (std::size_t next = 0; next < jobs.size(); ++next) {
             if (stopRequested()) break;
-            for (;;) {
-                while (started < jobs.size() && running.size() < ahead && stillGoing() < window) {
-                    const ArchiveJob& job = jobs[started++];
-                    running.push_back(runner_.startExtraction(extractionOf(job)));
-                }
-                if (runner_.extractionEnded(running.front())) break;
-                runner_.waitForExtractions();
-            }
+            while (started < jobs.size() && pending.size() < ahead)
+                pending.push_back(runner_.startExtraction(extractionOf(jobs[started++])));
             reportStudentsUpTo(jobs[next].student);
-            const CommandResult result = runner_.finishExtraction(running.front());
-            running.pop_front();
+            const CommandResult result = runner_.finishExtraction(pending.front());
+            pending.pop_front();
             commitArchive(jobs[next], result);
         }
-        for (const CommandRunner::Ticket ticket : running) runner_.abandonExtraction(ticket);
+        for (const CommandRunner::Ticket ticket : pending) runner_.abandonExtraction(ticket);
         if (!stopped_) reportStudentsUpTo(studentCount());
     }
 

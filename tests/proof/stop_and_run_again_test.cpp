@@ -43,8 +43,7 @@ public:
         return inner_.finishExtraction(ticket);
     }
     void abandonExtraction(Ticket ticket) override { inner_.abandonExtraction(ticket); }
-    bool extractionEnded(Ticket ticket) const override { return inner_.extractionEnded(ticket); }
-    void waitForExtractions() override { inner_.waitForExtractions(); }
+    void setExtractionsAtOnce(int atOnce) override { inner_.setExtractionsAtOnce(atOnce); }
 
     int commandsSeen() const { return seen_; }
 

@@ -60,10 +60,6 @@ CommandResult FaultInjectingRunner::finishExtraction(Ticket ticket) {
     return inner_.finishExtraction(ticket);
 }
 
-bool FaultInjectingRunner::extractionEnded(Ticket ticket) const {
-    return ticket == failedTicket || inner_.extractionEnded(ticket);
-}
-
 void FaultInjectingRunner::abandonExtraction(Ticket ticket) {
     if (ticket != failedTicket) inner_.abandonExtraction(ticket);
 }

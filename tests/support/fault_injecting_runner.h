@@ -37,8 +37,7 @@ public:
     Ticket startExtraction(const Command& extraction) override;
     CommandResult finishExtraction(Ticket ticket) override;
     void abandonExtraction(Ticket ticket) override;
-    bool extractionEnded(Ticket ticket) const override;
-    void waitForExtractions() override { inner_.waitForExtractions(); }
+    void setExtractionsAtOnce(int atOnce) override { inner_.setExtractionsAtOnce(atOnce); }
     std::string extractionLogPath() const override { return inner_.extractionLogPath(); }
 
     // How many steps of `kind` have reached the runner so far.
