@@ -71,13 +71,13 @@ public:
           folders_(assignStudentFolders(namesOf(record), codesOf(record),
                                         {std::string(fileNameOf(inputs.workFolder))})),
           folderOf_(record.students.size()) {
-        for (const RunRecord::Archive& archive : record_.archives) ++archivesOfCode_[archive.code];
+        for (const RunRecord::Archive& archive : record_.archives) ++archiveCountOfCode_[archive.code];
     }
 
     // Phase 4: each student's folder, information file and rubric copy.
     void sortInformationFiles() {
         std::size_t steps = 5 * studentCount();
-        for (const auto& [code, count] : archivesOfCode_) steps += 2 * (count - 1);
+        for (const auto& [code, count] : archiveCountOfCode_) steps += 2 * (count - 1);
         ui_.setProgressMaximum(progressMaximumFor(steps));
 
         const std::string rubricExtension(extensionOf(fileNameOf(inputs_.rubric)));
@@ -88,6 +88,10 @@ public:
             const RunRecord::Student& student = record_.students[i];
             const std::string infoPath = inFolder(inputs_.workFolder, student.infoFile);
             if (makeStudentFolder(i, infoPath)) {
+                if (archivesListed_) {
+                    planArchivesOf(i);
+                    if (atOnce_ > 1) startAhead();
+                }
                 const std::string& folder = folderOf_[i];
                 // Gone from the work folder: moved by an earlier, stopped run.
                 if (fileops::statusOf(infoPath))
@@ -110,36 +114,52 @@ public:
         ui_.writeConsoleLine("Finished finding all user Codes", true);
     }
 
+    // The archives in the work folder and whose they are, before phase 4,
+    // so that each student's unpacks can begin as soon as the student's
+    // folder stands (with more than one at once), while phase 4 goes on.
+    void listArchives(const DirectoryListing& workFolder) {
+        atOnce_ = std::max(1, inputs_.jobs);
+        runner_.setExtractionsAtOnce(atOnce_);
+        archivesListed_ = workFolder.error.empty();
+        for (const DirectoryEntry& entry : workFolder.entries) {
+            if (!isArchiveName(entry.name) || entry.type != EntryType::RegularFile) continue;
+            if (const auto owner = ownership_.ownerCode(entry.name))  // else listed as left at the end
+                archivesOfCode_[std::string(*owner)].push_back(entry);
+        }
+    }
+
     // Phase 5: every archive a student owns, each unpacked into a fresh
     // folder and, once 7-Zip has succeeded, put in place and deleted; up to
     // `jobs` unpack at once, and everything the user sees happens in table
     // order, as one after the other would have it.
     void unpackArchives(const DirectoryListing& workFolder) {
-        const std::vector<ArchiveJob> jobs = archiveJobs(workFolder);
-        const int atOnce = std::max(1, inputs_.jobs);
-        runner_.setExtractionsAtOnce(atOnce);
-        // Unpacks go on while earlier ones are taken in: up to `ahead` are
-        // started, running or waiting their turn, so a slow archive or a
-        // slow step here does not idle a core. One at a time is strictly
-        // one after the other.
-        const std::size_t ahead = atOnce == 1 ? 1 : 8 * static_cast<std::size_t>(atOnce);
-        std::deque<CommandRunner::Ticket> pending;
-        std::size_t started = 0;
+        if (!archivesListed_) {
+            // The listing before phase 4 failed: this one says what is there.
+            archivesOfCode_.clear();
+            listArchives(workFolder);
+            for (std::size_t student = 0; student < studentCount(); ++student)
+                if (!folderOf_[student].empty()) planArchivesOf(student);
+        }
+        for (const auto& [code, archives] : archivesOfCode_)
+            if (!studentWithFolder(code))
+                for (const DirectoryEntry& archive : archives)
+                    leftReasons_[archive.name] = "its student has no folder";
+
         std::size_t reportedStudents = 0;
         auto reportStudentsUpTo = [&](std::size_t student) {
             for (; reportedStudents < student; ++reportedStudents)
                 ui_.reportStage(stageArchives, static_cast<int>(reportedStudents + 1), studentTotal());
         };
-        for (std::size_t next = 0; next < jobs.size(); ++next) {
+        for (std::size_t next = 0; next < archiveJobs_.size(); ++next) {
             if (stopRequested()) break;
-            while (started < jobs.size() && pending.size() < ahead)
-                pending.push_back(runner_.startExtraction(extractionOf(jobs[started++])));
-            reportStudentsUpTo(jobs[next].student);
-            const CommandResult result = runner_.finishExtraction(pending.front());
-            pending.pop_front();
-            commitArchive(jobs[next], result);
+            startAhead();
+            reportStudentsUpTo(archiveJobs_[next].student);
+            const CommandResult result = runner_.finishExtraction(pending_.front());
+            pending_.pop_front();
+            commitArchive(archiveJobs_[next], result);
         }
-        for (const CommandRunner::Ticket ticket : pending) runner_.abandonExtraction(ticket);
+        for (const CommandRunner::Ticket ticket : pending_) runner_.abandonExtraction(ticket);
+        pending_.clear();
         if (!stopped_) reportStudentsUpTo(studentCount());
     }
 
@@ -299,43 +319,44 @@ private:
         return !othersOnly;
     }
 
-    std::vector<ArchiveJob> archiveJobs(const DirectoryListing& workFolder) {
-        std::map<std::size_t, std::vector<ArchiveJob>> byStudent;
-        for (const DirectoryEntry& entry : workFolder.entries) {
-            if (!isArchiveName(entry.name) || entry.type != EntryType::RegularFile) continue;
-            const auto owner = ownership_.ownerCode(entry.name);
-            if (!owner) continue;  // listed as left at the end
-            const auto student = studentWithFolder(*owner);
-            if (!student) {
-                leftReasons_[entry.name] = "its student has no folder";
-                continue;
-            }
-            byStudent[*student].push_back({*student, entry.fullPath, entry.name, false, false});
+    // Student i's archives, once it is sure they are theirs: the first
+    // student holding a code whose folder stands owns that code's
+    // archives, and the first with a folder its parked ones. Each student's
+    // in byte order, students in table order.
+    void planArchivesOf(std::size_t student) {
+        std::vector<ArchiveJob> archives;
+        const std::string& code = record_.students[student].code;
+        if (studentWithFolder(code) == student) {
+            if (const auto found = archivesOfCode_.find(code); found != archivesOfCode_.end())
+                for (const DirectoryEntry& entry : found->second)
+                    archives.push_back({student, entry.fullPath, entry.name, false, false});
         }
-        for (const RunRecord::Parked& parked : record_.parked) {
-            for (std::size_t student = 0; student < studentCount(); ++student) {
-                if (folderOf_[student] != parked.folder) continue;
-                const std::string path = inFolder(studentFolderPath(student), parked.file);
-                const auto status = fileops::statusOf(path);
-                if (status && status->type == EntryType::RegularFile)
-                    byStudent[student].push_back({student, path, parked.file, true, false});
-                break;
-            }
+        for (std::size_t p = 0; p < record_.parked.size(); ++p) {
+            const RunRecord::Parked& parked = record_.parked[p];
+            if (parked.folder != folderOf_[student] || !claimedParked_.insert(p).second) continue;
+            const std::string path = inFolder(studentFolderPath(student), parked.file);
+            const auto status = fileops::statusOf(path);
+            if (status && status->type == EntryType::RegularFile)
+                archives.push_back({student, path, parked.file, true, false});
         }
-        std::vector<ArchiveJob> jobs;
-        for (auto& [student, archives] : byStudent) {
-            std::sort(archives.begin(), archives.end(),
-                      [](const ArchiveJob& a, const ArchiveJob& b) { return a.name < b.name; });
-            const std::string& code = record_.students[student].code;
-            const auto count = archivesOfCode_.find(code);
-            const bool several = count != archivesOfCode_.end() && count->second > 1;
-            const bool earlierWork = record_.foldersWithEarlierWork.contains(folderOf_[student]);
-            for (ArchiveJob& job : archives) {
-                job.ownSubfolder = several || earlierWork;
-                jobs.push_back(std::move(job));
-            }
+        std::sort(archives.begin(), archives.end(),
+                  [](const ArchiveJob& a, const ArchiveJob& b) { return a.name < b.name; });
+        const auto count = archiveCountOfCode_.find(code);
+        const bool several = count != archiveCountOfCode_.end() && count->second > 1;
+        const bool earlierWork = record_.foldersWithEarlierWork.contains(folderOf_[student]);
+        for (ArchiveJob& job : archives) {
+            job.ownSubfolder = several || earlierWork;
+            archiveJobs_.push_back(std::move(job));
         }
-        return jobs;
+    }
+
+    // Starts the next unpacks, keeping up to `ahead` started and not yet
+    // taken in: enough to keep every core busy through a slow step here
+    // (phase 4 included). One at a time is strictly one after the other.
+    void startAhead() {
+        const std::size_t ahead = atOnce_ == 1 ? 1 : 64 * static_cast<std::size_t>(atOnce_);
+        while (startedJobs_ < archiveJobs_.size() && pending_.size() < ahead)
+            pending_.push_back(runner_.startExtraction(extractionOf(archiveJobs_[startedJobs_++])));
     }
 
     Command extractionOf(const ArchiveJob& job) const {
@@ -445,7 +466,16 @@ private:
     const CodeOwnership ownership_;
     const std::vector<StudentFolder> folders_;
     std::vector<std::string> folderOf_;  // empty: no folder, the student takes no part
-    std::unordered_map<std::string, std::size_t> archivesOfCode_;
+    std::unordered_map<std::string, std::size_t> archiveCountOfCode_;  // as the record has it
+    // Phase 5's work: the archives on disk by owner code, the unpacks in the
+    // order they are taken in, and those started and not yet taken in.
+    std::map<std::string, std::vector<DirectoryEntry>> archivesOfCode_;
+    bool archivesListed_ = false;
+    std::set<std::size_t> claimedParked_;
+    std::vector<ArchiveJob> archiveJobs_;
+    std::size_t startedJobs_ = 0;
+    std::deque<CommandRunner::Ticket> pending_;
+    int atOnce_ = 1;
     std::unordered_map<std::string, std::string> codeOfFolder_;  // by identity on disk
     std::unordered_set<std::string> countedFolders_;
     std::unordered_map<std::string, std::string> leftReasons_;
@@ -582,6 +612,7 @@ RunRecord recordFor(const WorkFolderScan& scan, const std::vector<DirectoryEntry
 SortingCounts sortIntoStudentFolders(const SortingInputs& inputs, RunRecord& record,
                                      CommandRunner& runner, RunUi& ui, RunFailures& failures) {
     StudentSorting sorting(inputs, record, runner, ui, failures);
+    sorting.listArchives(listDirectory(inputs.workFolder));
     sorting.sortInformationFiles();
 
     DirectoryListing listing = listDirectory(inputs.workFolder);
