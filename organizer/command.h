@@ -77,6 +77,7 @@ public:
     bool acceptInFolder() const { return flag_; }
     // WriteFile: what to write, and whether an earlier file may be replaced.
     const std::string& contents() const { return contents_; }
+    std::string takeContents() { return std::move(contents_); }
     bool replaces() const { return flag_; }
 
 private:

@@ -112,11 +112,9 @@ std::string reportText(const RunInputs& inputs, const RunReport& report, const s
         for (const LeftEntry& entry : failures.leftEntries())
             text += "\n" + entry.name + "\n    left in the work folder: " + entry.reason + "\n";
     }
-    text += "\nWhat was done (" + std::to_string(failures.done().size()) + " steps):\n";
-    for (const auto& [command, note] : failures.done()) {
-        text += command + "\n";
-        if (!note.empty()) text += "    " + note + "\n";
-    }
+    text += "\nWhat was done (" + std::to_string(failures.doneCount()) + " steps):\n";
+    text.reserve(text.size() + failures.doneText().size());
+    text += failures.doneText();
     return text;
 }
 
@@ -132,14 +130,17 @@ WrittenReport writeReport(const RunInputs& inputs, RunReport& report, CommandRun
     const std::string base = "Quillbox report - " +
                              prefixOf(fileNameOf(inputs.gradebook), maxGradebookNameInFolder) +
                              " - " + started;
-    const std::string text = reportText(inputs, report, started);
+    std::string text = reportText(inputs, report, started);
     for (int number = 1; number <= maxWorkFolderTries; ++number) {
         const std::string name =
             (number == 1 ? base : base + " (" + std::to_string(number) + ")") + ".txt";
         const std::string path = listingPath(inputs.outputDir, name);
-        const CommandResult written = runner.run(Command::writeFile(path, text, false));
+        // The text moves into the command and back: it is never copied.
+        Command write = Command::writeFile(path, std::move(text), false);
+        const CommandResult written = runner.run(write);
         if (written.succeeded) return {path, {}};
         if (!written.targetExisted) return {{}, written.reason};
+        text = write.takeContents();
     }
     return {{}, "too many reports of that name are there already"};
 }

@@ -71,7 +71,14 @@ void RunFailures::addLeftEntry(std::string name, std::string reason) {
 }
 
 void RunFailures::addDone(std::string commandText, std::string note) {
-    done_.emplace_back(std::move(commandText), std::move(note));
+    doneText_ += commandText;
+    doneText_ += '\n';
+    if (!note.empty()) {
+        doneText_ += "    ";
+        doneText_ += note;
+        doneText_ += '\n';
+    }
+    ++doneCount_;
 }
 
 std::string RunFailures::summary(std::size_t listed) const {

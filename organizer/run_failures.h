@@ -48,7 +48,10 @@ public:
     const std::vector<FailedStep>& failedSteps() const { return steps_; }
     const std::vector<UnsortedInfoFile>& unsortedInfoFiles() const { return unsorted_; }
     const std::vector<LeftEntry>& leftEntries() const { return left_; }
-    const std::vector<std::pair<std::string, std::string>>& done() const { return done_; }
+    // The steps that worked, a line each (and an indented line with the
+    // note of one that has a note), as the report lists them.
+    const std::string& doneText() const { return doneText_; }
+    std::size_t doneCount() const { return doneCount_; }
 
     // The counts, then the first `listed` failures of every kind, then
     // "and N more".
@@ -58,7 +61,10 @@ private:
     std::vector<FailedStep> steps_;
     std::vector<UnsortedInfoFile> unsorted_;
     std::vector<LeftEntry> left_;
-    std::vector<std::pair<std::string, std::string>> done_;
+    // One text, not a list of pairs: at thousands of students the steps
+    // are the largest thing the run keeps.
+    std::string doneText_;
+    std::size_t doneCount_ = 0;
 };
 
 }  // namespace quillbox
