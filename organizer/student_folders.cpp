@@ -121,6 +121,8 @@ public:
         atOnce_ = std::max(1, inputs_.jobs);
         runner_.setExtractionsAtOnce(atOnce_);
         archivesListed_ = workFolder.error.empty();
+        for (const RunRecord::Parked& parked : record_.parked)
+            parkedByFolder_.emplace(parked.folder, parked.file);
         for (const DirectoryEntry& entry : workFolder.entries) {
             if (!isArchiveName(entry.name) || entry.type != EntryType::RegularFile) continue;
             if (const auto owner = ownership_.ownerCode(entry.name))  // else listed as left at the end
@@ -136,6 +138,7 @@ public:
         if (!archivesListed_) {
             // The listing before phase 4 failed: this one says what is there.
             archivesOfCode_.clear();
+            parkedByFolder_.clear();
             listArchives(workFolder);
             for (std::size_t student = 0; student < studentCount(); ++student)
                 if (!folderOf_[student].empty()) planArchivesOf(student);
@@ -331,14 +334,15 @@ private:
                 for (const DirectoryEntry& entry : found->second)
                     archives.push_back({student, entry.fullPath, entry.name, false, false});
         }
-        for (std::size_t p = 0; p < record_.parked.size(); ++p) {
-            const RunRecord::Parked& parked = record_.parked[p];
-            if (parked.folder != folderOf_[student] || !claimedParked_.insert(p).second) continue;
-            const std::string path = inFolder(studentFolderPath(student), parked.file);
+        const auto [first, last] = parkedByFolder_.equal_range(folderOf_[student]);
+        for (auto it = first; it != last; ++it) {
+            const std::string& file = it->second;
+            const std::string path = inFolder(studentFolderPath(student), file);
             const auto status = fileops::statusOf(path);
             if (status && status->type == EntryType::RegularFile)
-                archives.push_back({student, path, parked.file, true, false});
+                archives.push_back({student, path, file, true, false});
         }
+        parkedByFolder_.erase(first, last);
         std::sort(archives.begin(), archives.end(),
                   [](const ArchiveJob& a, const ArchiveJob& b) { return a.name < b.name; });
         const auto count = archiveCountOfCode_.find(code);
@@ -471,7 +475,7 @@ private:
     // order they are taken in, and those started and not yet taken in.
     std::map<std::string, std::vector<DirectoryEntry>> archivesOfCode_;
     bool archivesListed_ = false;
-    std::set<std::size_t> claimedParked_;
+    std::multimap<std::string, std::string> parkedByFolder_;  // not yet any student's
     std::vector<ArchiveJob> archiveJobs_;
     std::size_t startedJobs_ = 0;
     std::deque<CommandRunner::Ticket> pending_;
