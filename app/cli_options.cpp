@@ -75,13 +75,7 @@ std::optional<unsigned> parseJobs(const std::string& text) {
 }  // namespace
 
 unsigned defaultJobs() {
-#ifdef _WIN32
-    // Stopping a run while several unpacks go on has been seen to hang
-    // under Wine; until that is understood, one at a time on Windows.
-    return 1;
-#else
     return std::max(1U, std::thread::hardware_concurrency());
-#endif
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {

@@ -148,13 +148,16 @@ ExtractionPool::Id ExtractionPool::start(const std::vector<std::string>& argumen
         std::wstring program = windows::toWide(arguments[0]);
         std::replace(program.begin(), program.end(), L'/', L'\\');
         // Never through cmd.exe: the program gets the arguments exactly,
-        // "%PATH%", "^" and "&" included. A process group of its own keeps
-        // Ctrl+C at the console from cutting the unpack short (the run
-        // stops after this step); no console window of its own either.
+        // "%PATH%", "^" and "&" included. No console at all, not even a
+        // hidden one: Ctrl+C at ours cannot cut the unpack short (the run
+        // stops after this step), and no console host is started for it.
+        // Under Wine the program starts that host itself, handing it the
+        // pipes' write ends; ended while doing so, it leaves a host that
+        // never exits and keeps the pipes open, so their readers never end.
         std::wstring commandLine = windows::commandLineOf(arguments);
         PROCESS_INFORMATION process{};
-        const DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                            (withList ? EXTENDED_STARTUPINFO_PRESENT : 0);
+        const DWORD flags =
+            DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | (withList ? EXTENDED_STARTUPINFO_PRESENT : 0);
         if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                            &startup.StartupInfo, &process)) {
             CloseHandle(process.hThread);

@@ -148,13 +148,7 @@ void MyForm::OrganizeIt_Click(forms::Object*, forms::EventArgs&) {
     quillbox::DirectCommandRunner runner("extraction1.log");
     runner.setWhileWaiting(ThrottledRepaint());
     WindowRunUi ui(*progressBar1, outputDir, stopRequested);
-#ifdef _WIN32
-    // Stopping a run while several unpacks go on has been seen to hang
-    // under Wine; until that is understood, one at a time on Windows.
-    const unsigned cores = 1;
-#else
     const unsigned cores = std::thread::hardware_concurrency();
-#endif
     quillbox::organizeRun(inputs, runner, ui, cores == 0 ? 1 : static_cast<int>(cores));
 }
 

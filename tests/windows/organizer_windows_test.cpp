@@ -168,6 +168,18 @@ TEST(ExtractionPoolTest, AbandonEndsAProgramAndAMissingProgramSaysWhy) {
     EXPECT_NE(end.startError.find(missing), std::string::npos) << end.startError;
 }
 
+// Several programs abandoned while they are still starting up: each
+// abandon returns, its pipes closed (this hung under Wine while a program
+// ended mid-start left a console host holding them).
+TEST(ExtractionPoolTest, AbandoningProgramsStillStartingNeverWaitsForever) {
+    for (int round = 0; round < 10; ++round) {
+        ExtractionPool pool(nullptr);
+        std::vector<ExtractionPool::Id> started;
+        for (int i = 0; i < 4; ++i) started.push_back(pool.start({programFolder() + "\\print_arguments.exe", "--wait"}));
+        for (const ExtractionPool::Id id : started) pool.abandon(id);
+    }
+}
+
 // --- Files and folders ------------------------------------------------------
 
 TEST(FileOperationsTest, KeepTheirRulesForUnicodeNamesInShortAndLongPaths) {

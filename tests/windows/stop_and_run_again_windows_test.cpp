@@ -234,11 +234,8 @@ TEST_P(StopAndRunAgainWindowsTest, EndsInTheTreeOfARunNeverStopped) {
 
 const auto jobsName = [](const auto& info) { return "Jobs" + std::to_string(info.param); };
 INSTANTIATE_TEST_SUITE_P(OneUnpackAtATime, StopAndRunAgainWindowsTest, ::testing::Values(1), jobsName);
-// Off for now: under Wine a run stopped with several 7z.exe in flight
-// (around command 17 of 31) sometimes never returns; run it with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_FourUnpacksAtOnce, StopAndRunAgainWindowsTest, ::testing::Values(4),
-                         jobsName);
+// Stopped with several 7z.exe still starting up, too.
+INSTANTIATE_TEST_SUITE_P(FourUnpacksAtOnce, StopAndRunAgainWindowsTest, ::testing::Values(4), jobsName);
 
 }  // namespace
 }  // namespace quillbox
