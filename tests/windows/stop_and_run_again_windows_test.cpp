@@ -99,6 +99,7 @@ public:
         return inner_.finishExtraction(ticket);
     }
     void abandonExtraction(Ticket ticket) override { inner_.abandonExtraction(ticket); }
+    void setExtractionsAtOnce(int atOnce) override { inner_.setExtractionsAtOnce(atOnce); }
 
     int commandsSeen() const { return seen_; }
 
