@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <utility>
-#include <vector>
 
 namespace quillbox {
 
@@ -87,70 +86,58 @@ void ExtractionQueue::abandon(Id id) {
     }
 }
 
-// The pool is this thread's alone and is used without the lock, so the
-// caller is never held up by a program being started or stopped.
+// Programs are started with the lock held, on purpose: the caller, woken by
+// an end, waits until the next program has been started before it goes on
+// with its own work. On a machine whose cores the programs fill, starting
+// the next one first keeps them filled (letting the caller go first cost
+// a tenth of the run at 4,000 students on two cores).
 void ExtractionQueue::work() {
     ExtractionPool pool(nullptr);  // its end stops what still runs
     std::map<Id, ExtractionPool::Id> started;
     std::unique_lock lock(mutex_);
     for (;;) {
-        std::vector<std::pair<Id, ExtractionPool::Id>> toStop;
         for (auto it = started.begin(); it != started.end();) {
-            if (jobs_.at(it->first).state != State::Abandoned) {
+            const auto job = jobs_.find(it->first);
+            if (job->second.state != State::Abandoned) {
                 ++it;
                 continue;
             }
-            toStop.push_back(*it);
+            pool.abandon(it->second);
+            jobs_.erase(job);
             it = started.erase(it);
+            --running_;
+            changed_.notify_all();
         }
         if (closing_) return;
-        std::vector<std::pair<Id, std::vector<std::string>>> toStart;
         while (running_ < atOnce_ && !queued_.empty()) {
             const Id id = queued_.front();
             queued_.pop_front();
             Job& job = jobs_.at(id);
             job.state = State::Running;
-            toStart.emplace_back(id, job.arguments);
+            started.emplace(id, pool.start(job.arguments));
             ++running_;
         }
-        if (started.empty() && toStart.empty() && toStop.empty()) {
+        if (started.empty()) {
             changed_.wait(lock);
             continue;
         }
         const int wait = running_ < atOnce_ ? roomWaitMilliseconds : fullWaitMilliseconds;
         lock.unlock();
-
-        for (const auto& [id, poolId] : toStop) pool.abandon(poolId);
-        for (const auto& [id, arguments] : toStart) started.emplace(id, pool.start(arguments));
-        std::vector<std::pair<Id, ProgramEnd>> ended;
-        if (toStop.empty() && !started.empty()) {
-            pool.waitForAny(wait);
-            for (auto it = started.begin(); it != started.end();) {
-                if (!pool.hasEnded(it->second)) {
-                    ++it;
-                    continue;
-                }
-                ended.emplace_back(it->first, pool.finish(it->second));
-                it = started.erase(it);
-            }
-        }
-
+        pool.waitForAny(wait);
         lock.lock();
-        for (const auto& [id, poolId] : toStop) {
-            jobs_.erase(id);
-            --running_;
-        }
-        for (auto& [id, end] : ended) {
-            Job& job = jobs_.at(id);
-            if (job.state == State::Abandoned) {
-                jobs_.erase(id);
-            } else {
-                job.end = std::move(end);
-                job.state = State::Ended;
+        for (auto it = started.begin(); it != started.end();) {
+            if (!pool.hasEnded(it->second)) {
+                ++it;
+                continue;
             }
+            Job& job = jobs_.at(it->first);
+            job.end = pool.finish(it->second);
+            if (job.state == State::Abandoned) jobs_.erase(it->first);
+            else job.state = State::Ended;
+            it = started.erase(it);
             --running_;
+            changed_.notify_all();
         }
-        if (!toStop.empty() || !ended.empty()) changed_.notify_all();
     }
 }
 
