@@ -153,13 +153,7 @@ CommandResult makeFolder(const std::string& folder) {
 }
 
 std::string partialCopyName(const std::string& target) {
-    const std::string folder = folderOfPath(target);
-    const std::string name(fileNameOf(target));
-    std::string partial = "." + name + ".quillbox-partial";
-    // Long names would not fit: a name made from them does.
-    if (partial.size() > 200)
-        partial = ".quillbox-partial-" + hexOf(hashOf(name));
-    return folder + "/" + partial;
+    return folderOfPath(target) + "/" + partialCopyNameFor(fileNameOf(target));
 }
 
 CommandResult copyFileNoReplace(const std::string& source, const std::string& target,

@@ -52,4 +52,11 @@ std::string numberedName(std::string_view name, int number, bool isFolder) {
     return std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
 }
 
+std::string partialCopyNameFor(std::string_view name) {
+    std::string partial = "." + std::string(name) + ".quillbox-partial";
+    // Long names would not fit: a name made from them does.
+    if (partial.size() > 200) partial = ".quillbox-partial-" + hexOf(hashOf(name));
+    return partial;
+}
+
 }  // namespace quillbox

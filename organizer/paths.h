@@ -44,6 +44,11 @@ inline constexpr std::uint64_t hashStart = 14695981039346656037ULL;
 std::uint64_t hashOf(std::string_view data, std::uint64_t hash = hashStart);
 std::string hexOf(std::uint64_t value);
 
+// The hidden name a copy is written under beside its target, until it is
+// whole: ".<name>.quillbox-partial", or one made from a hash of a name too
+// long for that.
+std::string partialCopyNameFor(std::string_view name);
+
 // "name_1.ext", "name_2.ext", ...: the names a file takes when its own is
 // taken (`number` from 1); a folder or a name without "." gets "name_1".
 std::string numberedName(std::string_view name, int number, bool isFolder);

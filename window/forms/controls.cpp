@@ -71,57 +71,10 @@ void Control::setName(const std::u16string& name) {
     if (QWidget* widget = handle_->widget()) widget->setObjectName(detail::toQString(name));
 }
 
-std::u16string Control::text() const {
-    return text_;
-}
-
-void Control::setText(const std::u16string& text) {
-    text_ = text;
-}
-
-Point Control::location() const {
-    return location_;
-}
-
-void Control::setLocation(const Point& location) {
-    location_ = location;
-    applyGeometry();
-}
-
 Size Control::size() const {
     const QWidget* widget = handle_->widget();
     if (widget == nullptr) return size_;
     return {widget->width(), widget->height()};
-}
-
-void Control::setSize(const forms::Size& size) {
-    size_ = size;
-    applyGeometry();
-}
-
-void Control::setBackColor(const Color& color) {
-    backColor_ = color;
-    applyColors();
-}
-
-void Control::setForeColor(const Color& color) {
-    foreColor_ = color;
-    applyColors();
-}
-
-void Control::setAutoSize(const bool& autoSize) {
-    autoSize_ = autoSize;
-    applyGeometry();
-}
-
-Color Control::ambientBackColor() const {
-    if (!backColor_.IsEmpty() || parent_ == nullptr) return backColor_;
-    return parent_->ambientBackColor();
-}
-
-Color Control::ambientForeColor() const {
-    if (!foreColor_.IsEmpty() || parent_ == nullptr) return foreColor_;
-    return parent_->ambientForeColor();
 }
 
 void Control::applyColors() {
@@ -148,13 +101,6 @@ void Control::applyGeometry() {
     QSize size(size_.Width, size_.Height);
     if (autoSize_) size = size.expandedTo(widget->sizeHint());
     widget->setGeometry(location_.X, location_.Y, size.width(), size.height());
-}
-
-void Control::scale(double xFactor, double yFactor) {
-    location_ = Point(static_cast<int>(std::lround(location_.X * xFactor)),
-                      static_cast<int>(std::lround(location_.Y * yFactor)));
-    size_ = forms::Size(static_cast<int>(std::lround(size_.Width * xFactor)),
-                        static_cast<int>(std::lround(size_.Height * yFactor)));
 }
 
 // --- Label -------------------------------------------------------------------
@@ -236,16 +182,6 @@ void Button::setText(const std::u16string& text) {
     if (auto* button = handle().as<QPushButton>()) button->setText(detail::toQString(text));
 }
 
-void Button::setFlatStyle(const forms::FlatStyle& style) {
-    flatStyle_ = style;
-    applyColors();
-}
-
-void Button::setUseVisualStyleBackColor(const bool& use) {
-    useVisualStyleBackColor_ = use;
-    applyColors();
-}
-
 void Button::applyColors() {
     auto* button = handle().as<QPushButton>();
     if (button == nullptr) return;
@@ -285,21 +221,6 @@ ProgressBar::ProgressBar() : Control(makeHandle(newWidget<QProgressBar>())) {
     bar->setTextVisible(false);
     showState();
     Size = forms::Size(100, 23);
-}
-
-void ProgressBar::Increment(int amount) {
-    setValue(value_ + amount);
-}
-
-void ProgressBar::setMaximum(const int& maximum) {
-    maximum_ = std::max(0, maximum);
-    value_ = std::min(value_, maximum_);
-    showState();
-}
-
-void ProgressBar::setValue(const int& value) {
-    value_ = std::clamp(value, 0, maximum_);
-    showState();
 }
 
 void ProgressBar::setStyle(const ProgressBarStyle& style) {

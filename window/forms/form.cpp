@@ -167,12 +167,6 @@ void Form::setSize(const forms::Size& size) {
     setClientSize(forms::Size(size.Width - frame.width(), size.Height - frame.height()));
 }
 
-void Form::applyColors() {
-    Control::applyColors();
-    // Controls without colours of their own show the window's.
-    for (Control* control : Controls) control->applyColors();
-}
-
 void Form::applyGeometry() {
     if (QWidget* widget = handle().widget()) widget->resize(clientSize_.Width, clientSize_.Height);
 }
@@ -182,24 +176,10 @@ forms::Size Form::clientSize() const {
     return widget != nullptr ? forms::Size(widget->width(), widget->height()) : clientSize_;
 }
 
-void Form::setClientSize(const forms::Size& size) {
-    clientSize_ = size;
-    applyGeometry();
-}
-
 void Form::setIcon(const forms::Icon& icon) {
     icon_ = icon;
     if (QWidget* widget = handle().widget())
         widget->setWindowIcon(icon.IsEmpty() ? QIcon() : QIcon(QString::fromStdString(icon.ResourcePath())));
-}
-
-void Form::SuspendLayout() {
-    ++suspendDepth_;
-}
-
-void Form::ResumeLayout(bool performLayout) {
-    if (suspendDepth_ > 0) --suspendDepth_;
-    if (performLayout) PerformLayout();
 }
 
 void Form::PerformLayout() {

@@ -168,15 +168,6 @@ void reportUnhandledException() noexcept {
 
 }  // namespace detail
 
-void Component::Dispose(bool) {
-    disposed_ = true;
-}
-
-void Container::Dispose() {
-    for (Component* component : components_) component->Dispose();
-    components_.clear();
-}
-
 ComponentResourceManager::ComponentResourceManager(std::u16string baseName)
     : baseName_(std::move(baseName)) {}
 

@@ -129,59 +129,12 @@ void Control::setName(const std::u16string& name) {
     handle_->name = name;
 }
 
-std::u16string Control::text() const {
-    return text_;
-}
-
-void Control::setText(const std::u16string& text) {
-    text_ = text;
-}
-
-Point Control::location() const {
-    return location_;
-}
-
-void Control::setLocation(const Point& location) {
-    location_ = location;
-    applyGeometry();
-}
-
 Size Control::size() const {
     const HWND window = handle_->hwnd();
     if (window == nullptr) return size_;
     RECT bounds{};
     GetWindowRect(window, &bounds);
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-void Control::setSize(const forms::Size& size) {
-    size_ = size;
-    applyGeometry();
-}
-
-void Control::setBackColor(const Color& color) {
-    backColor_ = color;
-    applyColors();
-}
-
-void Control::setForeColor(const Color& color) {
-    foreColor_ = color;
-    applyColors();
-}
-
-void Control::setAutoSize(const bool& autoSize) {
-    autoSize_ = autoSize;
-    applyGeometry();
-}
-
-Color Control::ambientBackColor() const {
-    if (!backColor_.IsEmpty() || parent_ == nullptr) return backColor_;
-    return parent_->ambientBackColor();
-}
-
-Color Control::ambientForeColor() const {
-    if (!foreColor_.IsEmpty() || parent_ == nullptr) return foreColor_;
-    return parent_->ambientForeColor();
 }
 
 void Control::applyColors() {
@@ -199,13 +152,6 @@ void Control::applyGeometry() {
         size.cy = std::max(size.cy, needed.cy);
     }
     SetWindowPos(window, nullptr, location_.X, location_.Y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Control::scale(double xFactor, double yFactor) {
-    location_ = Point(static_cast<int>(std::lround(location_.X * xFactor)),
-                      static_cast<int>(std::lround(location_.Y * yFactor)));
-    size_ = forms::Size(static_cast<int>(std::lround(size_.Width * xFactor)),
-                        static_cast<int>(std::lround(size_.Height * yFactor)));
 }
 
 // --- Label -------------------------------------------------------------------
@@ -340,16 +286,6 @@ void Button::setText(const std::u16string& text) {
     }
 }
 
-void Button::setFlatStyle(const forms::FlatStyle& style) {
-    flatStyle_ = style;
-    applyColors();
-}
-
-void Button::setUseVisualStyleBackColor(const bool& use) {
-    useVisualStyleBackColor_ = use;
-    applyColors();
-}
-
 void Button::applyColors() {
     Control::applyColors();
 }
@@ -359,21 +295,6 @@ void Button::applyColors() {
 ProgressBar::ProgressBar() : Control(makeHandle(createChild(PROGRESS_CLASSW, 0))) {
     showState();
     Size = forms::Size(100, 23);
-}
-
-void ProgressBar::Increment(int amount) {
-    setValue(value_ + amount);
-}
-
-void ProgressBar::setMaximum(const int& maximum) {
-    maximum_ = std::max(0, maximum);
-    value_ = std::min(value_, maximum_);
-    showState();
-}
-
-void ProgressBar::setValue(const int& value) {
-    value_ = std::clamp(value, 0, maximum_);
-    showState();
 }
 
 void ProgressBar::setStyle(const ProgressBarStyle& style) {

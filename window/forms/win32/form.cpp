@@ -169,12 +169,6 @@ void Form::setSize(const forms::Size& size) {
     setClientSize(forms::Size(size.Width - frame.cx, size.Height - frame.cy));
 }
 
-void Form::applyColors() {
-    Control::applyColors();
-    // Controls without colours of their own show the window's.
-    for (Control* control : Controls) control->applyColors();
-}
-
 void Form::applyGeometry() {
     const HWND window = handle().hwnd();
     if (window == nullptr) return;
@@ -188,11 +182,6 @@ forms::Size Form::clientSize() const {
     RECT client{};
     GetClientRect(window, &client);
     return {client.right - client.left, client.bottom - client.top};
-}
-
-void Form::setClientSize(const forms::Size& size) {
-    clientSize_ = size;
-    applyGeometry();
 }
 
 void Form::setIcon(const forms::Icon& icon) {
@@ -212,15 +201,6 @@ void Form::setIcon(const forms::Icon& icon) {
     if (form.smallIcon != nullptr) DestroyIcon(form.smallIcon);
     form.bigIcon = big;
     form.smallIcon = small;
-}
-
-void Form::SuspendLayout() {
-    ++suspendDepth_;
-}
-
-void Form::ResumeLayout(bool performLayout) {
-    if (suspendDepth_ > 0) --suspendDepth_;
-    if (performLayout) PerformLayout();
 }
 
 void Form::PerformLayout() {
