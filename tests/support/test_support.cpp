@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "file_operations.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +67,21 @@ std::string readFile(const fs::path& path) {
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path pathOf(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string contentsOf(const std::string& path) {
+    const fileops::FileStart start = fileops::readFileStart(path, 1 << 20, false);
+    EXPECT_EQ(start.status, fileops::FileStart::Status::Read) << path << ": " << start.reason;
+    return start.bytes;
 }
 
 #ifdef _WIN32

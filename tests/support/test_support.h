@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillbox::testing {
@@ -34,6 +35,13 @@ private:
 
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 std::string readFile(const std::filesystem::path& path);
+
+// A path as the organizer takes it (UTF-8), and back.
+std::string utf8(const std::filesystem::path& path);
+std::filesystem::path pathOf(std::string_view text);
+// A file's bytes, read through the organizer's own calls (std::ifstream
+// cannot open long paths on Windows).
+std::string contentsOf(const std::string& path);
 
 // Runs a program with an argument vector in `workingDir`, its output
 // discarded; returns its exit status (-1 when it could not start).

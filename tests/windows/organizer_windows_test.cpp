@@ -19,26 +19,12 @@ namespace fs = std::filesystem;
 namespace quillbox {
 namespace {
 
+using testing::contentsOf;
 using testing::makeArchive;
+using testing::pathOf;
 using testing::RecordingUi;
 using testing::TempDir;
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-// A file's bytes, read through the organizer's own calls (std::ifstream
-// cannot open long paths).
-std::string contentsOf(const std::string& path) {
-    const fileops::FileStart start = fileops::readFileStart(path, 1 << 20, false);
-    EXPECT_EQ(start.status, fileops::FileStart::Status::Read) << path << ": " << start.reason;
-    return start.bytes;
-}
+using testing::utf8;
 
 void write(const std::string& path, const std::string& contents) {
     const CommandResult written = fileops::writeFile(path, contents, true);

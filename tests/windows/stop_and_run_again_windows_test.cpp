@@ -4,6 +4,7 @@
 #include "command_runner.h"
 #include "file_operations.h"
 #include "organize_run.h"
+#include "stopping_runner.h"
 #include "test_support.h"
 #include "windows_text.h"
 
@@ -19,29 +20,18 @@ namespace fs = std::filesystem;
 namespace quillbox {
 namespace {
 
+using testing::contentsOf;
 using testing::CurrentDirectory;
 using testing::makeArchive;
+using testing::pathOf;
 using testing::RecordingUi;
+using testing::StoppingRunner;
 using testing::TempDir;
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
+using testing::utf8;
 
 void write(const std::string& path, const std::string& contents) {
     const CommandResult written = fileops::writeFile(path, contents, true);
     ASSERT_TRUE(written.succeeded) << path << ": " << written.reason;
-}
-
-std::string contentsOf(const std::string& path) {
-    const fileops::FileStart start = fileops::readFileStart(path, 1 << 20, false);
-    EXPECT_EQ(start.status, fileops::FileStart::Status::Read) << path << ": " << start.reason;
-    return start.bytes;
 }
 
 // Every entry under `root` in UTF-8 (folders end in "/", files carry their
@@ -71,47 +61,6 @@ std::set<std::string> treeWithoutReports(const std::string& output) {
 }
 
 bool exists(const std::string& path) { return fileops::statusOf(path).has_value(); }
-
-// Hands every command to a real runner and ends the run, by throwing, right
-// after the k-th (counted from 1; a move and the start of an extraction
-// count as one each). Kept apart from the Linux copy so neither side
-// builds the other's code.
-class StoppingRunner : public CommandRunner {
-public:
-    StoppingRunner(CommandRunner& inner, int stopAfter) : inner_(inner), stopAfter_(stopAfter) {}
-
-    CommandResult run(const Command& command) override {
-        CommandResult result = inner_.run(command);
-        counted();
-        return result;
-    }
-    MoveResult move(const Command& copy, const Command& removal) override {
-        MoveResult result = inner_.move(copy, removal);
-        counted();
-        return result;
-    }
-    Ticket startExtraction(const Command& extraction) override {
-        const Ticket ticket = inner_.startExtraction(extraction);
-        counted();
-        return ticket;
-    }
-    CommandResult finishExtraction(Ticket ticket) override {
-        return inner_.finishExtraction(ticket);
-    }
-    void abandonExtraction(Ticket ticket) override { inner_.abandonExtraction(ticket); }
-    void setExtractionsAtOnce(int atOnce) override { inner_.setExtractionsAtOnce(atOnce); }
-
-    int commandsSeen() const { return seen_; }
-
-private:
-    void counted() {
-        if (++seen_ == stopAfter_) throw RunAbandoned{};
-    }
-
-    CommandRunner& inner_;
-    int stopAfter_;
-    int seen_ = 0;
-};
 
 // Folders as a user has them: the download, the rubric, the output folder
 // and a current folder of its own for 7-Zip's log.
