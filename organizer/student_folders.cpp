@@ -70,7 +70,9 @@ public:
           ownership_(codesOf(record)),
           folders_(assignStudentFolders(namesOf(record), codesOf(record),
                                         {std::string(fileNameOf(inputs.workFolder))})),
-          folderOf_(record.students.size()) {
+          folderOf_(record.students.size()),
+          atOnce_(std::max(1, inputs.jobs)) {
+        runner_.setExtractionsAtOnce(atOnce_);
         for (const RunRecord::Archive& archive : record_.archives) ++archiveCountOfCode_[archive.code];
     }
 
@@ -118,8 +120,6 @@ public:
     // so that each student's unpacks can begin as soon as the student's
     // folder stands (with more than one at once), while phase 4 goes on.
     void listArchives(const DirectoryListing& workFolder) {
-        atOnce_ = std::max(1, inputs_.jobs);
-        runner_.setExtractionsAtOnce(atOnce_);
         archivesListed_ = workFolder.error.empty();
         for (const RunRecord::Parked& parked : record_.parked)
             parkedByFolder_.emplace(parked.folder, parked.file);
@@ -470,6 +470,7 @@ private:
     const CodeOwnership ownership_;
     const std::vector<StudentFolder> folders_;
     std::vector<std::string> folderOf_;  // empty: no folder, the student takes no part
+    const int atOnce_;  // unpacks at once
     std::unordered_map<std::string, std::size_t> archiveCountOfCode_;  // as the record has it
     // Phase 5's work: the archives on disk by owner code, the unpacks in the
     // order they are taken in, and those started and not yet taken in.
@@ -479,7 +480,6 @@ private:
     std::vector<ArchiveJob> archiveJobs_;
     std::size_t startedJobs_ = 0;
     std::deque<CommandRunner::Ticket> pending_;
-    int atOnce_ = 1;
     std::unordered_map<std::string, std::string> codeOfFolder_;  // by identity on disk
     std::unordered_set<std::string> countedFolders_;
     std::unordered_map<std::string, std::string> leftReasons_;
