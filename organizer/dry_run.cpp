@@ -135,11 +135,9 @@ DryRun dryRun(const RunInputs& inputs) {
         } else if (folder == folderOfCode.end()) {
             where = "stays in the work folder: its student has no folder";
         } else if (isArchiveName(entry.name)) {
-            const std::string_view extension = extensionOf(entry.name);
-            const std::string stem = entry.name.substr(0, entry.name.size() - extension.size());
             where = archivesOfCode[std::string(*owner)] > 1
                         ? "unpacked into \"" + folder->second + "/" +
-                              folderNameFor(stem).value_or(entry.name) + "\""
+                              subfolderNameFor(entry.name) + "\""
                         : "unpacked into \"" + folder->second + "\"";
         } else {
             where = "moved into \"" + folder->second + "\"";

@@ -33,14 +33,6 @@ std::string inFolder(const std::string& folder, std::string_view name) {
     return listingPath(folder, name);
 }
 
-// The subfolder an archive of a student with several gets: its own name
-// without the extension.
-std::string subfolderNameFor(std::string_view archiveName) {
-    const std::string_view extension = extensionOf(archiveName);
-    const auto name = folderNameFor(archiveName.substr(0, archiveName.size() - extension.size()));
-    return name ? *name : std::string(archiveName);
-}
-
 bool isNonEmptyFolder(const std::string& path) {
     const auto status = fileops::statusOf(path);
     if (!status || status->type != EntryType::Folder) return false;
@@ -494,6 +486,12 @@ private:
 // so a leftover of an interrupted try is found and cleared by the next.
 std::string freshFolderNameFor(std::string_view archiveName) {
     return std::string(freshFolderPrefix) + hexOf(hashOf(archiveName));
+}
+
+std::string subfolderNameFor(std::string_view archiveName) {
+    const std::string_view extension = extensionOf(archiveName);
+    const auto name = folderNameFor(archiveName.substr(0, archiveName.size() - extension.size()));
+    return name ? *name : std::string(archiveName);
 }
 
 WorkFolderScan scanWorkFolder(const std::vector<DirectoryEntry>& entries, RunFailures& failures,

@@ -90,6 +90,11 @@ struct SortingCounts {
 // unpacked into before its members go into place.
 std::string freshFolderNameFor(std::string_view archiveName);
 
+// The subfolder an archive gets when its student has several (or had work
+// there before): the archive's name without its extension, made a valid
+// folder name; the archive's own name when nothing is left of it.
+std::string subfolderNameFor(std::string_view archiveName);
+
 inline const char* const stageInformationFiles = "sorting information files";
 inline const char* const stageArchives = "unpacking students' archives";
 inline const char* const stageRemainingFiles = "moving students' remaining files";
