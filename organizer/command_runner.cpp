@@ -77,17 +77,6 @@ private:
     bool opened_ = false;
 };
 
-// Paths hold UTF-8 here; std::filesystem would read a narrow string in the
-// ANSI code page on Windows.
-std::string utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path pathOfUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) {

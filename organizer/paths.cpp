@@ -2,6 +2,15 @@
 
 namespace quillbox {
 
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path pathOfUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::string_view fileNameOf(std::string_view path) {
     const auto slash = path.find_last_of(pathSeparator == '/' ? "/" : "\\/");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ inline constexpr char pathSeparator = '\\';
 #else
 inline constexpr char pathSeparator = '/';
 #endif
+
+// A std::filesystem path as the organizer's UTF-8, and back (a narrow
+// string would be read in the ANSI code page on Windows).
+std::string utf8Of(const std::filesystem::path& path);
+std::filesystem::path pathOfUtf8(std::string_view text);
 
 // The last element of `path` (after its last separator).
 std::string_view fileNameOf(std::string_view path);

@@ -69,15 +69,6 @@ std::string readFile(const fs::path& path) {
     return contents.str();
 }
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path pathOf(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::string contentsOf(const std::string& path) {
     const fileops::FileStart start = fileops::readFileStart(path, 1 << 20, false);
     EXPECT_EQ(start.status, fileops::FileStart::Status::Read) << path << ": " << start.reason;

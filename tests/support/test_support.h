@@ -36,9 +36,6 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 std::string readFile(const std::filesystem::path& path);
 
-// A path as the organizer takes it (UTF-8), and back.
-std::string utf8(const std::filesystem::path& path);
-std::filesystem::path pathOf(std::string_view text);
 // A file's bytes, read through the organizer's own calls (std::ifstream
 // cannot open long paths on Windows).
 std::string contentsOf(const std::string& path);

@@ -4,6 +4,7 @@
 #include "command_runner.h"
 #include "file_operations.h"
 #include "organize_run.h"
+#include "paths.h"
 #include "seven_zip_process.h"
 #include "test_support.h"
 #include "windows_text.h"
@@ -21,10 +22,8 @@ namespace {
 
 using testing::contentsOf;
 using testing::makeArchive;
-using testing::pathOf;
 using testing::RecordingUi;
 using testing::TempDir;
-using testing::utf8;
 
 void write(const std::string& path, const std::string& contents) {
     const CommandResult written = fileops::writeFile(path, contents, true);
@@ -172,8 +171,8 @@ TEST(FileOperationsTest, KeepTheirRulesForUnicodeNamesInShortAndLongPaths) {
     const TempDir dir;
     for (const bool longPath : {false, true}) {
         SCOPED_TRACE(longPath ? "over 260 characters" : "short");
-        const std::string base = longPath ? longFolderBelow(utf8(dir.path()) + "\\long")
-                                          : utf8(dir.path()) + "\\short";
+        const std::string base = longPath ? longFolderBelow(utf8Of(dir.path()) + "\\long")
+                                          : utf8Of(dir.path()) + "\\short";
         fileops::makeFolder(base);
         const std::string zoe = base + "\\Zoë Ørsted";
         const CommandResult made = fileops::makeFolder(zoe);
@@ -220,8 +219,8 @@ TEST(FileOperationsTest, KeepTheirRulesForUnicodeNamesInShortAndLongPaths) {
 
 TEST(FileOperationsTest, ReparsePointsAreNeverFollowedOrTakenForFolders) {
     const TempDir dir;
-    const std::string target = utf8(dir.path()) + "\\target";
-    const std::string link = utf8(dir.path()) + "\\link";
+    const std::string target = utf8Of(dir.path()) + "\\target";
+    const std::string link = utf8Of(dir.path()) + "\\link";
     ASSERT_TRUE(fileops::makeFolder(target).succeeded);
     write(target + "\\keep.txt", "kept");
     if (!CreateSymbolicLinkW(windows::longPath(link).c_str(), windows::longPath(target).c_str(),
@@ -262,11 +261,11 @@ protected:
         write(source + "\\" + zoe + ".txt", "Name: Zoë Ørsted (zorsted1)\n");
         write(source + "\\" + lei + ".txt", "Name: 李雷 (lilei2)\n");
         write(source + "\\" + per + ".txt", "Name: Per \"<Percent>\" Cent? (pcent3)\n");
-        makeArchive(pathOf(source + "\\" + zoe + "_Bericht für Zoë.zip"), pathOf(source), {"Kapitel für Zoë"});
+        makeArchive(pathOfUtf8(source + "\\" + zoe + "_Bericht für Zoë.zip"), pathOfUtf8(source), {"Kapitel für Zoë"});
         write(source + "\\" + lei + "_essay.rar", rarHolding("essay.txt", "Li Lei's essay\n"));
-        makeArchive(pathOf(source + "\\" + per + "_a&b ^c %TEMP%.zip"), pathOf(source), {"%USERNAME% & ^.txt"});
+        makeArchive(pathOfUtf8(source + "\\" + per + "_a&b ^c %TEMP%.zip"), pathOfUtf8(source), {"%USERNAME% & ^.txt"});
         write(source + "\\" + per + "_%PATH% ^ & (1).docx", "hostile name");
-        makeArchive(pathOf(gradebook), pathOf(source),
+        makeArchive(pathOfUtf8(gradebook), pathOfUtf8(source),
                     {zoe + ".txt", zoe + "_Bericht für Zoë.zip", lei + ".txt", lei + "_essay.rar", per + ".txt",
                      per + "_a&b ^c %TEMP%.zip", per + "_%PATH% ^ & (1).docx"});
         return zoe;
@@ -276,7 +275,7 @@ protected:
 TEST_F(OrganizeOnWindowsTest, SortsUnicodeAndHostileNamesAndUnpacksRarInShortAndLongPaths) {
     for (const bool longPath : {false, true}) {
         SCOPED_TRACE(longPath ? "output folder over 200 characters" : "short output folder");
-        const std::string base = utf8(dir.path()) + (longPath ? "\\long" : "\\short");
+        const std::string base = utf8Of(dir.path()) + (longPath ? "\\long" : "\\short");
         ASSERT_TRUE(fileops::makeFolder(base).succeeded);
         const std::string out = longPath ? longFolderBelow(base) : base + "\\Out put ÿ";
         fileops::makeFolder(out);
@@ -286,7 +285,7 @@ TEST_F(OrganizeOnWindowsTest, SortsUnicodeAndHostileNamesAndUnpacksRarInShortAnd
         RunReport report;
         {
             // The runner keeps its log open until it goes.
-            DirectCommandRunner runner(pathOf(base + "\\extraction1.log"));
+            DirectCommandRunner runner(pathOfUtf8(base + "\\extraction1.log"));
             report = organizeRun({testing::sevenZipProgram, gradebook, base + "\\marking rubric é.docx", out},
                                  runner, ui, 2);
         }

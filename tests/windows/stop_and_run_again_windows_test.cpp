@@ -4,6 +4,7 @@
 #include "command_runner.h"
 #include "file_operations.h"
 #include "organize_run.h"
+#include "paths.h"
 #include "stopping_runner.h"
 #include "test_support.h"
 #include "windows_text.h"
@@ -23,11 +24,9 @@ namespace {
 using testing::contentsOf;
 using testing::CurrentDirectory;
 using testing::makeArchive;
-using testing::pathOf;
 using testing::RecordingUi;
 using testing::StoppingRunner;
 using testing::TempDir;
-using testing::utf8;
 
 void write(const std::string& path, const std::string& contents) {
     const CommandResult written = fileops::writeFile(path, contents, true);
@@ -66,7 +65,7 @@ bool exists(const std::string& path) { return fileops::statusOf(path).has_value(
 // and a current folder of its own for 7-Zip's log.
 struct Workspace {
     Workspace(const std::string& sampleGradebook, const std::string& sampleRubric) {
-        const std::string base = utf8(root.path());
+        const std::string base = utf8Of(root.path());
         for (const char* folder : {"\\downloads", "\\forms", "\\marks", "\\marks\\Kurs ä", "\\work"})
             fileops::makeFolder(base + folder);
         output = base + "\\marks\\Kurs ä";
@@ -78,7 +77,7 @@ struct Workspace {
     }
 
     RunReport organize(CommandRunner& runner, RunUi& ui, int jobs) const {
-        const CurrentDirectory inWork(pathOf(work));
+        const CurrentDirectory inWork(pathOfUtf8(work));
         return organizeRun({testing::sevenZipProgram, gradebook, rubric, output}, runner, ui, jobs);
     }
 
@@ -107,7 +106,7 @@ class StopAndRunAgainWindowsTest : public ::testing::TestWithParam<int> {
 protected:
     static void SetUpTestSuite() {
         suiteDir = std::make_unique<TempDir>();
-        const std::string base = utf8(suiteDir->path());
+        const std::string base = utf8Of(suiteDir->path());
         const std::string source = base + "\\source";
         fileops::makeFolder(source);
         std::vector<std::string> members;
@@ -119,14 +118,14 @@ protected:
             write(folder + "\\notes.txt", "notes of " + student.code + "\n");
             write(source + "\\" + stem + ".txt", "Name: " + student.name + " (" + student.code + ")\n");
             write(source + "\\" + stem + "_references.docx", "references of " + student.name);
-            makeArchive(pathOf(source + "\\" + stem + "_essay.zip"), pathOf(source),
+            makeArchive(pathOfUtf8(source + "\\" + stem + "_essay.zip"), pathOfUtf8(source),
                         {student.code + "\\chapter.md", student.code + "\\notes.txt"});
             members.insert(members.end(),
                            {stem + ".txt", stem + "_references.docx", stem + "_essay.zip"});
         }
         sampleGradebook = base + "\\gradebook.zip";
         sampleRubric = base + "\\rubric.docx";
-        makeArchive(pathOf(sampleGradebook), pathOf(source), members);
+        makeArchive(pathOfUtf8(sampleGradebook), pathOfUtf8(source), members);
         write(sampleRubric, "the rubric");
     }
     static void TearDownTestSuite() { suiteDir.reset(); }
