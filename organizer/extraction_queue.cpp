@@ -86,14 +86,17 @@ void ExtractionQueue::abandon(Id id) {
     }
 }
 
-// Programs are started with the lock held, on purpose: the caller, woken by
-// an end, waits until the next program has been started before it goes on
-// with its own work. On a machine whose cores the programs fill, starting
-// the next one first keeps them filled (letting the caller go first cost
-// a tenth of the run at 4,000 students on two cores).
+// An end is told to the caller only once the next program has started, and
+// programs are started with the lock held, on purpose. On a machine whose
+// cores the programs fill, a caller woken first takes the core the new
+// program needs: letting it go on meanwhile cost a tenth of the run at
+// 4,000 students on two cores, and merely waking it first made Linux queue
+// the new program behind a running one while the other core stood idle
+// (a sixth of the cores' time).
 void ExtractionQueue::work() {
     ExtractionPool pool(nullptr);  // its end stops what still runs
     std::map<Id, ExtractionPool::Id> started;
+    bool ended = false;
     std::unique_lock lock(mutex_);
     for (;;) {
         for (auto it = started.begin(); it != started.end();) {
@@ -117,6 +120,10 @@ void ExtractionQueue::work() {
             started.emplace(id, pool.start(job.arguments));
             ++running_;
         }
+        if (ended) {
+            ended = false;
+            changed_.notify_all();
+        }
         if (started.empty()) {
             changed_.wait(lock);
             continue;
@@ -136,7 +143,7 @@ void ExtractionQueue::work() {
             else job.state = State::Ended;
             it = started.erase(it);
             --running_;
-            changed_.notify_all();
+            ended = true;
         }
     }
 }
