@@ -24,7 +24,10 @@ public:
     WindowRunUi(forms::ProgressBar& progressBar, std::u16string outputDir, const bool& stopRequested)
         : progressBar_(progressBar), outputDir_(std::move(outputDir)), stopRequested_(stopRequested) {}
 
+    ~WindowRunUi() override { showProgress(); }
+
     void showMessage(const std::string& text, quillbox::MessageKind kind) override {
+        showProgress();
         const std::u16string message = toU16(text);
         switch (kind) {
             case quillbox::MessageKind::InputRejected:
@@ -50,14 +53,19 @@ public:
         }
     }
     void setProgressMaximum(int maximum) override {
+        showProgress();
         progressBar_.Maximum = maximum;
         keepWindowAlive();
     }
+    // Steps come by the thousand; the bar takes them when it is next
+    // painted, since asking Qt whether each one shows costs a run of 1,000
+    // students a tenth of a second.
     void incrementProgress() override {
-        progressBar_.Increment(1);
+        ++stepsNotShown_;
         keepWindowAlive();
     }
     void setProgressValue(int value) override {
+        stepsNotShown_ = 0;
         progressBar_.Value = value;
         keepWindowAlive();
     }
@@ -66,6 +74,16 @@ public:
         if (flush) std::cout.flush();
     }
     bool stopRequested() override { return stopRequested_; }
+
+    // Also called while 7-Zip runs; often enough to keep the window painted,
+    // not so often that painting costs the run time of its own.
+    void keepWindowAlive() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRepaint_ < repaintInterval) return;
+        lastRepaint_ = now;
+        showProgress();
+        forms::Application::DoEvents();
+    }
 
 private:
     static constexpr auto repaintInterval = std::chrono::milliseconds(30);
@@ -81,33 +99,18 @@ private:
         if (pressed == 0u) forms::Desktop::OpenFolder(outputDir_);
     }
 
-    void keepWindowAlive() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastRepaint_ < repaintInterval) return;
-        lastRepaint_ = now;
-        forms::Application::DoEvents();
+    void showProgress() {
+        if (stepsNotShown_ == 0) return;
+        progressBar_.Increment(stepsNotShown_);
+        stepsNotShown_ = 0;
     }
 
     forms::ProgressBar& progressBar_;
     std::u16string outputDir_;
     const bool& stopRequested_;
     bool copyBoxesSilenced_ = false;
+    int stepsNotShown_ = 0;
     std::chrono::steady_clock::time_point lastRepaint_{};
-};
-
-// Lets the window paint while 7-Zip runs, but not so often that painting
-// costs the run time of its own.
-class ThrottledRepaint {
-public:
-    void operator()() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(30)) return;
-        last_ = now;
-        forms::Application::DoEvents();
-    }
-
-private:
-    std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace
@@ -145,9 +148,9 @@ void MyForm::OrganizeIt_Click(forms::Object*, forms::EventArgs&) {
     MarshalString(gradeBookFile, inputs.gradebook);
 
     stopRequested = false;
-    quillbox::DirectCommandRunner runner("extraction1.log");
-    runner.setWhileWaiting(ThrottledRepaint());
     WindowRunUi ui(*progressBar1, outputDir, stopRequested);
+    quillbox::DirectCommandRunner runner("extraction1.log");
+    runner.setWhileWaiting([&ui] { ui.keepWindowAlive(); });
     const unsigned cores = std::thread::hardware_concurrency();
     quillbox::organizeRun(inputs, runner, ui, cores == 0 ? 1 : static_cast<int>(cores));
 }
