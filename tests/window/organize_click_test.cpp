@@ -149,9 +149,14 @@ TEST_F(OrganizeClickTest, SortsARealGradebookIntoOneFolderPerStudent) {
     type("textBox2", dir / "marking forms/rubric v2.docx");
     type("textBox3", dir / "out");
     DialogAnswers answers;
+    // The bar, as a box shows it: every step taken before the box (the
+    // last box finds it emptied, ready for the next run).
+    std::vector<int> barWhileShown;
+    answers.whileMessageShown = [&](QMessageBox&) { barWhileShown.push_back(progressBar().Value.get()); };
     clickOrganize();
 
     const std::string out = dir / "out";
+    EXPECT_EQ(barWhileShown, (std::vector<int>{8, 0}));
     ASSERT_EQ(answers.messages.size(), 2u);
     EXPECT_EQ(answers.messages[0], "copy \"" + out + "/Unsorted from gradebook.7z/" + a +
                                        "bchan2_attempt_2026-12-02_notes.pdf\" \"" + out + "/Bo Chan/\"");
