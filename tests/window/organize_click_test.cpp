@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QDir>
 #include <QUrl>
 
@@ -175,6 +176,47 @@ TEST_F(OrganizeClickTest, SortsARealGradebookIntoOneFolderPerStudent) {
         << "only the two student folders and the report are left at the top";
     EXPECT_EQ(progressBar().Value.get(), 0);
     EXPECT_EQ(progressBar().Maximum.get(), 10);
+}
+
+// Two hand-ins unpacked side by side by a 7-Zip that takes its time: the
+// window goes on handling its events all the while.
+TEST_F(OrganizeClickTest, WhileSevenZipUnpacksTheWindowKeepsHandlingEvents) {
+    using quillbox::testing::writeFile;
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "slow 7-Zip");
+    const fs::path slowSevenZip = dir / "slow 7-Zip/7z";
+    writeFile(slowSevenZip, "#!/bin/sh\nsleep 0.3\nexec '" + quillbox::testing::sevenZipProgram + "' \"$@\"\n");
+    fs::permissions(slowSevenZip, fs::perms::owner_exec, fs::perm_options::add);
+    std::vector<std::string> members;
+    for (const std::string code : {"alee7", "bchan2"}) {
+        const std::string stem = "E_" + code + "_attempt_2026-12-01-10-00-00";
+        writeFile(dir / "hand-in.md", code + "'s essay");
+        quillbox::testing::makeArchive(dir / ("in/" + stem + "_essay.zip"), dir.path(), {"hand-in.md"});
+        writeFile(dir / ("in/" + stem + ".txt"), "Name: " + code + " (" + code + ")\n");
+        members.insert(members.end(), {stem + "_essay.zip", stem + ".txt"});
+    }
+    quillbox::testing::makeArchive(dir / "gradebook.zip", dir / "in", members);
+    fs::create_directory(dir / "out");
+
+    show();
+    type("textBox1", dir / "gradebook.zip");
+    type("textBox3", dir / "out");
+    type("textBox4", dir / "slow 7-Zip");
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(10);
+    DialogAnswers answers;
+    answers.whileMessageShown = [&](QMessageBox&) { ticking.stop(); };
+    clickOrganize();
+
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_TRUE(answers.messages.back().starts_with("Gradebook Successfully unpacked"))
+        << answers.messages.back();
+    // At least 0.6 s of waiting for 7-Zip before the last box; between
+    // steps alone the timer would hardly have come round.
+    EXPECT_GE(ticks, 5);
 }
 
 TEST_F(OrganizeClickTest, WhileTheRunIsBusyClosingAsksToStopAndInputIsDropped) {
