@@ -300,7 +300,7 @@ TEST_F(OrganizeClickTest, ACheckBoxSilencesTheCopyBoxesAndTheLastBoxLeadsToTheRe
         return true;
     });
     DialogAnswers answers;
-    answers.answerNextMessage({.toggleCheckBox = true});        // the first copy box
+    answers.answerNextMessage({.toggleCheckBox = true, .button = {}});  // the first copy box
     answers.answerNextMessage({.button = "Open Output Folder"});  // the end
 
     clickOrganize();

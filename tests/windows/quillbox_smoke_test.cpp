@@ -245,7 +245,9 @@ TEST(QuillboxSmokeTest, OrganizesAGradebookAsAPersonWould) {
     for (std::size_t i = 0; i < boxes.size(); ++i)
         SendMessageW(boxes[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(inputs[i].c_str()));
     const std::filesystem::path screenshot = options().screenshot;
-    if (!screenshot.empty()) EXPECT_TRUE(saveScreenshot(window, screenshot)) << screenshot;
+    if (!screenshot.empty()) {
+        EXPECT_TRUE(saveScreenshot(window, screenshot)) << screenshot;
+    }
 
     const std::vector<HWND> buttons = childrenOf(window, L"Button");
     const auto organize = std::find_if(buttons.begin(), buttons.end(),
