@@ -59,7 +59,7 @@ public:
     }
     // Steps come by the thousand; the bar takes them when it is next
     // painted, since asking Qt whether each one shows costs a run of 1,000
-    // students a tenth of a second.
+    // students some 60 ms of CPU.
     void incrementProgress() override {
         ++stepsNotShown_;
         keepWindowAlive();

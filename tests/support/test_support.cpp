@@ -75,6 +75,11 @@ std::string contentsOf(const std::string& path) {
     return start.bytes;
 }
 
+void writeContents(const std::string& path, const std::string& contents) {
+    const CommandResult written = fileops::writeFile(path, contents, true);
+    ASSERT_TRUE(written.succeeded) << path << ": " << written.reason;
+}
+
 #ifdef _WIN32
 int runTool(const std::vector<std::string>& arguments, const fs::path& workingDir) {
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};

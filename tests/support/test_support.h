@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace quillbox::testing {
@@ -39,6 +38,9 @@ std::string readFile(const std::filesystem::path& path);
 // A file's bytes, read through the organizer's own calls (std::ifstream
 // cannot open long paths on Windows).
 std::string contentsOf(const std::string& path);
+// Writes a file, replacing one there, through the organizer's own calls;
+// fails the test when it cannot.
+void writeContents(const std::string& path, const std::string& contents);
 
 // Runs a program with an argument vector in `workingDir`, its output
 // discarded; returns its exit status (-1 when it could not start).

@@ -24,11 +24,7 @@ using testing::contentsOf;
 using testing::makeArchive;
 using testing::RecordingUi;
 using testing::TempDir;
-
-void write(const std::string& path, const std::string& contents) {
-    const CommandResult written = fileops::writeFile(path, contents, true);
-    ASSERT_TRUE(written.succeeded) << path << ": " << written.reason;
-}
+using testing::writeContents;
 
 // Every regular file under `root` as "relative/path" -> contents, in UTF-8.
 std::vector<std::pair<std::string, std::string>> filesUnder(const std::string& root,
@@ -183,8 +179,8 @@ TEST(FileOperationsTest, KeepTheirRulesForUnicodeNamesInShortAndLongPaths) {
         EXPECT_EQ(found.identity, made.identity);
         EXPECT_GT(zoe.size(), longPath ? 260u : 0u);
 
-        write(zoe + "\\李雷 notes.txt", "first");
-        write(zoe + "\\taken.txt", "already here");
+        writeContents(zoe + "\\李雷 notes.txt", "first");
+        writeContents(zoe + "\\taken.txt", "already here");
         const CommandResult copied = fileops::copyFileNoReplace(zoe + "\\李雷 notes.txt", zoe + "\\copy.txt", false);
         EXPECT_TRUE(copied.succeeded) << copied.reason;
         const CommandResult refused = fileops::copyFileNoReplace(zoe + "\\copy.txt", zoe + "\\taken.txt", false);
@@ -222,7 +218,7 @@ TEST(FileOperationsTest, ReparsePointsAreNeverFollowedOrTakenForFolders) {
     const std::string target = utf8Of(dir.path()) + "\\target";
     const std::string link = utf8Of(dir.path()) + "\\link";
     ASSERT_TRUE(fileops::makeFolder(target).succeeded);
-    write(target + "\\keep.txt", "kept");
+    writeContents(target + "\\keep.txt", "kept");
     if (!CreateSymbolicLinkW(windows::longPath(link).c_str(), windows::longPath(target).c_str(),
                              SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         GTEST_SKIP() << "no symbolic links here";
@@ -256,15 +252,15 @@ protected:
         const std::string per = "Essay_pcent3_attempt_2024-03-03-12-00-00";
         fileops::makeFolder(source);
         fileops::makeFolder(source + "\\Kapitel für Zoë");
-        write(source + "\\Kapitel für Zoë\\Ærø.md", "Zoë's chapter");
-        write(source + "\\%USERNAME% & ^.txt", "not expanded");
-        write(source + "\\" + zoe + ".txt", "Name: Zoë Ørsted (zorsted1)\n");
-        write(source + "\\" + lei + ".txt", "Name: 李雷 (lilei2)\n");
-        write(source + "\\" + per + ".txt", "Name: Per \"<Percent>\" Cent? (pcent3)\n");
+        writeContents(source + "\\Kapitel für Zoë\\Ærø.md", "Zoë's chapter");
+        writeContents(source + "\\%USERNAME% & ^.txt", "not expanded");
+        writeContents(source + "\\" + zoe + ".txt", "Name: Zoë Ørsted (zorsted1)\n");
+        writeContents(source + "\\" + lei + ".txt", "Name: 李雷 (lilei2)\n");
+        writeContents(source + "\\" + per + ".txt", "Name: Per \"<Percent>\" Cent? (pcent3)\n");
         makeArchive(pathOfUtf8(source + "\\" + zoe + "_Bericht für Zoë.zip"), pathOfUtf8(source), {"Kapitel für Zoë"});
-        write(source + "\\" + lei + "_essay.rar", rarHolding("essay.txt", "Li Lei's essay\n"));
+        writeContents(source + "\\" + lei + "_essay.rar", rarHolding("essay.txt", "Li Lei's essay\n"));
         makeArchive(pathOfUtf8(source + "\\" + per + "_a&b ^c %TEMP%.zip"), pathOfUtf8(source), {"%USERNAME% & ^.txt"});
-        write(source + "\\" + per + "_%PATH% ^ & (1).docx", "hostile name");
+        writeContents(source + "\\" + per + "_%PATH% ^ & (1).docx", "hostile name");
         makeArchive(pathOfUtf8(gradebook), pathOfUtf8(source),
                     {zoe + ".txt", zoe + "_Bericht für Zoë.zip", lei + ".txt", lei + "_essay.rar", per + ".txt",
                      per + "_a&b ^c %TEMP%.zip", per + "_%PATH% ^ & (1).docx"});
@@ -281,7 +277,7 @@ TEST_F(OrganizeOnWindowsTest, SortsUnicodeAndHostileNamesAndUnpacksRarInShortAnd
         fileops::makeFolder(out);
         const std::string gradebook = base + "\\grades 2024 ä.zip";
         makeGradebook(base + "\\source", gradebook);
-        write(base + "\\marking rubric é.docx", "rubric");
+        writeContents(base + "\\marking rubric é.docx", "rubric");
         RunReport report;
         {
             // The runner keeps its log open until it goes.

@@ -27,11 +27,7 @@ using testing::makeArchive;
 using testing::RecordingUi;
 using testing::StoppingRunner;
 using testing::TempDir;
-
-void write(const std::string& path, const std::string& contents) {
-    const CommandResult written = fileops::writeFile(path, contents, true);
-    ASSERT_TRUE(written.succeeded) << path << ": " << written.reason;
-}
+using testing::writeContents;
 
 // Every entry under `root` in UTF-8 (folders end in "/", files carry their
 // contents), without the runs' reports, whose names hold the time. Read
@@ -114,10 +110,10 @@ protected:
             const std::string stem = "Essay 1_" + student.code + "_attempt_" + student.attempt;
             const std::string folder = source + "\\" + student.code;
             fileops::makeFolder(folder);
-            write(folder + "\\chapter.md", student.name + "'s chapter\n");
-            write(folder + "\\notes.txt", "notes of " + student.code + "\n");
-            write(source + "\\" + stem + ".txt", "Name: " + student.name + " (" + student.code + ")\n");
-            write(source + "\\" + stem + "_references.docx", "references of " + student.name);
+            writeContents(folder + "\\chapter.md", student.name + "'s chapter\n");
+            writeContents(folder + "\\notes.txt", "notes of " + student.code + "\n");
+            writeContents(source + "\\" + stem + ".txt", "Name: " + student.name + " (" + student.code + ")\n");
+            writeContents(source + "\\" + stem + "_references.docx", "references of " + student.name);
             makeArchive(pathOfUtf8(source + "\\" + stem + "_essay.zip"), pathOfUtf8(source),
                         {student.code + "\\chapter.md", student.code + "\\notes.txt"});
             members.insert(members.end(),
@@ -126,7 +122,7 @@ protected:
         sampleGradebook = base + "\\gradebook.zip";
         sampleRubric = base + "\\rubric.docx";
         makeArchive(pathOfUtf8(sampleGradebook), pathOfUtf8(source), members);
-        write(sampleRubric, "the rubric");
+        writeContents(sampleRubric, "the rubric");
     }
     static void TearDownTestSuite() { suiteDir.reset(); }
 
